@@ -3,10 +3,8 @@
 
 #include "asker.h"
 #include "baza.h"
-#include "database.h"
 #include "logo.h"
-#include "payments.h"
-#include "userscomponent.h"
+#include "program.h"
 
 #include <QApplication>
 
@@ -26,26 +24,13 @@ int main(int argc, char **argv)
     Logo.repaint();
     QApplication::processEvents();
 
-    Database db;
-    if (Status st = db.open(QStringLiteral("miravs.mdb"), ConnectionSettings::load(ConnectionSettings::defaultIniPath())); !st) {
+    auto program = Program::open(QStringLiteral("miravs.mdb"), ConnectionSettings::load(ConnectionSettings::defaultIniPath()), &Logo);
+    if (!program) {
         Logo.hide();
-        Asker::current().error(nullptr, QStringLiteral("Мирав"), st.message());
+        Asker::current().error(nullptr, QStringLiteral("Мирав"), program.status().message());
         return 1;
     }
-
-    TBaza Baza(db);
-    Baza.setLogo(&Logo);
-    // The components of the other subsystems, installed before the window is created and
-    // destroyed before it.
-    UsersComponent users(Baza);
-    Baza.install(&users);
-    payments::TPayments Payments(Baza);
-    Payments.install();
-    if (Status st = Baza.FormCreate(); !st) {
-        Logo.hide();
-        Asker::current().error(nullptr, QStringLiteral("Мирав"), st.message());
-        return 1;
-    }
+    TBaza &Baza = program.value()->baza();
     QObject::connect(&Baza, &TBaza::closed, &app, &QApplication::quit);
     Baza.show();
     return app.exec();

@@ -6,6 +6,7 @@
 #include "delivered.h"
 #include "demo.h"
 #include "payments.h"
+#include "program.h"
 
 #include <QApplication>
 #include "benchutil.h"
@@ -53,13 +54,13 @@ int main(int argc, char **argv)
             while (q->next()) three << q->value(0).toInt();
             q->finish();
         }
-        TBaza baza(db);
-        payments::TPayments pay(baza);
-        pay.install();
-        if (Status st = baza.FormCreate(); !st) {
-            out << st.toString() << '\n';
+        auto program = Program::assemble(db);
+        if (!program) {
+            out << program.status().toString() << '\n';
             return 1;
         }
+        TBaza &baza = program.value()->baza();
+        payments::TPayments &pay = program.value()->payments();
         baza.FormActivate();
         baza.btnOlpataClick();   // marks of the shown document are part of the refresh
         DataModule &d = baza.data();

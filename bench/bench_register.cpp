@@ -1,8 +1,9 @@
-// Main window figures on demo databases of 1,000 and 10,000 clients: the time from creating the
-// window to the end of its first activation, and the median time of "Вперёд" (move to the next
+// Figures of the assembled program on demo databases of 1,000 and 10,000 clients: the time from
+// creating the window to the end of its first activation, and the median time of "Вперёд" (move to the next
 // client and refresh everything shown for it).
 
 #include "baza.h"
+#include "program.h"
 #include "delivered.h"
 #include "demo.h"
 
@@ -46,11 +47,12 @@ int main(int argc, char **argv)
             db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = ?, \"БазаТИП\" = 0"), {backup ? 1 : 0});
             QElapsedTimer t;
             t.start();
-            TBaza baza(db);
-            if (Status st = baza.FormCreate(); !st) {
-                out << st.toString() << '\n';
+            auto program = Program::assemble(db);
+            if (!program) {
+                out << program.status().toString() << '\n';
                 return 1;
             }
+            TBaza &baza = program.value()->baza();
             const double created = ms(t);
             baza.FormActivate();
             out << QStringLiteral("  start-up to first activation%1: %2 ms (window created and refreshed %3 ms)\n")

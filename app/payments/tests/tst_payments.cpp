@@ -2,6 +2,7 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "program.h"
 #include "clock.h"
 #include "dates.h"
 #include "months.h"
@@ -33,8 +34,9 @@ struct Fixture {
     test::TestDb t;
     FixedClock clock{QDateTime(kToday, QTime(10, 0))};
     ScriptedAsker asker;
-    std::unique_ptr<TBaza> baza;
-    std::unique_ptr<TPayments> pay;
+    std::unique_ptr<Program> program;
+    TBaza *baza = nullptr;
+    TPayments *pay = nullptr;
 
     Fixture()
     {
@@ -44,8 +46,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        pay.reset();
-        baza.reset();
+        program.reset();
         Asker::set(nullptr);
         Clock::set(nullptr);
     }
@@ -76,10 +77,11 @@ struct Fixture {
     }
     TBaza &open()
     {
-        baza = std::make_unique<TBaza>(t.db());
-        pay = std::make_unique<TPayments>(*baza);
-        pay->install();
-        if (Status st = baza->FormCreate(); !st) qFatal("%s", qPrintable(st.toString()));
+        auto p = Program::assemble(t.db());
+        if (!p) qFatal("%s", qPrintable(p.status().toString()));
+        program = std::move(p.value());
+        baza = &program->baza();
+        pay = &program->payments();
         baza->FormActivate();
         return *baza;
     }

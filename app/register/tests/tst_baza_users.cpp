@@ -3,6 +3,7 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "program.h"
 #include "clock.h"
 #include "journaltexts.h"
 #include "passwords.h"
@@ -38,8 +39,8 @@ struct Fixture {
     test::TestDb t;
     FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 5))};
     ScriptedAsker asker;
-    std::unique_ptr<TBaza> baza;
-    std::unique_ptr<UsersComponent> users;
+    std::unique_ptr<Program> program;
+    TBaza *baza = nullptr;
 
     Fixture()
     {
@@ -54,18 +55,17 @@ struct Fixture {
     }
     ~Fixture()
     {
-        users.reset();
-        baza.reset();
+        program.reset();
         Passwords::setIterations(0);
         Asker::set(nullptr);
         Clock::set(nullptr);
     }
     TBaza &open()
     {
-        baza = std::make_unique<TBaza>(t.db());
-        users = std::make_unique<UsersComponent>(*baza);
-        baza->install(users.get());
-        if (Status st = baza->FormCreate(); !st) qFatal("%s", qPrintable(st.toString()));
+        auto p = Program::assemble(t.db());
+        if (!p) qFatal("%s", qPrintable(p.status().toString()));
+        program = std::move(p.value());
+        baza = &program->baza();
         baza->FormActivate();
         return *baza;
     }

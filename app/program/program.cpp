@@ -1,0 +1,46 @@
+#include "program.h"
+
+#include "baza.h"
+#include "logo.h"
+#include "payments.h"
+#include "userscomponent.h"
+
+namespace mirav {
+
+Program::~Program()
+{
+    m_payments.reset();
+    m_users.reset();
+    m_baza.reset();
+    m_ownDb.reset();
+}
+
+Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
+{
+    std::unique_ptr<Program> p(new Program);
+    p->m_db = &db;
+    p->m_baza = std::make_unique<TBaza>(db);
+    TBaza &baza = *p->m_baza;
+    baza.setLogo(logo);
+
+    // Components are installed before the window is created: creation already refreshes.
+    p->m_users = std::make_unique<UsersComponent>(baza);
+    baza.install(p->m_users.get());
+    p->m_payments = std::make_unique<payments::TPayments>(baza);
+    p->m_payments->install();
+
+    if (Status st = baza.FormCreate(); !st) return st;
+    return p;
+}
+
+Result<std::unique_ptr<Program>> Program::open(const QString &path, const ConnectionSettings &settings, TLogo *logo)
+{
+    auto db = std::make_unique<Database>();
+    if (Status st = db->open(path, settings); !st) return st;
+    auto p = assemble(*db, logo);
+    if (!p) return p.status();
+    p.value()->m_ownDb = std::move(db);
+    return std::move(p.value());
+}
+
+} // namespace mirav

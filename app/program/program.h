@@ -1,0 +1,47 @@
+#pragma once
+// The one place that puts Мирав together: the connection, the main window and the component of
+// every subsystem, in start-up order. main(), the window tests and the benchmarks all build the
+// program here, so that none of them runs or measures a program users never start.
+
+#include "database.h"
+#include "status.h"
+
+#include <memory>
+
+namespace mirav {
+
+class TBaza;
+class TLogo;
+class UsersComponent;
+namespace payments { class TPayments; }
+
+class Program {
+public:
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    // Components go first, then the window, then a connection the program opened itself.
+    ~Program();
+
+    Database &db() { return *m_db; }
+    TBaza &baza() { return *m_baza; }
+    UsersComponent &users() { return *m_users; }
+    payments::TPayments &payments() { return *m_payments; }
+
+    // Builds the window on an open database, installs every component and creates the window
+    // (datasets opened, layout applied, first refresh). The first activation runs when the
+    // window is first shown, or by a call of TBaza::FormActivate().
+    static Result<std::unique_ptr<Program>> assemble(Database &db, TLogo *logo = nullptr);
+    // Opens the database file first; the program owns the connection.
+    static Result<std::unique_ptr<Program>> open(const QString &path, const ConnectionSettings &settings, TLogo *logo = nullptr);
+
+private:
+    Program() = default;
+
+    std::unique_ptr<Database> m_ownDb;
+    Database *m_db = nullptr;
+    std::unique_ptr<TBaza> m_baza;
+    std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<payments::TPayments> m_payments;
+};
+
+} // namespace mirav
