@@ -3,6 +3,7 @@
 #include "baza.h"
 #include "logo.h"
 #include "payments.h"
+#include "pechat.h"
 #include "userscomponent.h"
 
 namespace mirav {
@@ -12,6 +13,7 @@ Program::~Program()
     m_payments.reset();
     m_users.reset();
     m_baza.reset();
+    m_pechat.reset();
     m_ownDb.reset();
 }
 
@@ -22,6 +24,7 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_baza = std::make_unique<TBaza>(db);
     TBaza &baza = *p->m_baza;
     baza.setLogo(logo);
+    p->m_pechat = std::make_unique<TPechat>();
 
     // Components are installed before the window is created: creation already refreshes.
     p->m_users = std::make_unique<UsersComponent>(baza);

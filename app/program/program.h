@@ -11,6 +11,7 @@
 namespace mirav {
 
 class TBaza;
+class TPechat;
 class TLogo;
 class UsersComponent;
 namespace payments { class TPayments; }
@@ -24,6 +25,8 @@ public:
 
     Database &db() { return *m_db; }
     TBaza &baza() { return *m_baza; }
+    // The program's one report container; every subsystem registers its layouts here.
+    TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
     payments::TPayments &payments() { return *m_payments; }
 
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<Database> m_ownDb;
     Database *m_db = nullptr;
     std::unique_ptr<TBaza> m_baza;
+    std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<payments::TPayments> m_payments;
 };
