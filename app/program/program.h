@@ -14,6 +14,7 @@ class TBaza;
 class TPechat;
 class TLogo;
 class UsersComponent;
+class RegisterDialogsComponent;
 namespace payments { class TPayments; }
 
 class Program {
@@ -28,6 +29,7 @@ public:
     // The program's one report container; every subsystem registers its layouts here.
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
+    RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
 
     // Builds the window on an open database, installs every component and creates the window
@@ -45,6 +47,7 @@ private:
     std::unique_ptr<TBaza> m_baza;
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
 };
 
