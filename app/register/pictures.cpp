@@ -347,11 +347,11 @@ QPixmap findsBackground()
     p.setBrush(fill);
     p.drawPath(shape);
 
-    // A faint magnifier in the free corner.
-    p.setPen(QPen(QColor(200, 212, 232), 5, Qt::SolidLine, Qt::RoundCap));
+    // A faint magnifier in the free corner beside the title.
+    p.setPen(QPen(QColor(196, 210, 232), 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(250, 72, 28, 28));
-    p.drawLine(QPointF(275, 97), QPointF(289, 111));
+    p.drawEllipse(QRectF(268, 9, 15, 15));
+    p.drawLine(QPointF(281.5, 22.5), QPointF(289, 30));
     return pm;
 }
 
