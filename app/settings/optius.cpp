@@ -256,6 +256,7 @@ QWidget *TOptius::buildStartupPage()
     DBGrid3->verticalHeader()->hide();
     DBGrid3->verticalHeader()->setDefaultSectionSize(DBGrid3->fontMetrics().height() + 6);
     DBGrid3->horizontalHeader()->setStretchLastSection(true);
+    DBGrid3->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     btnAddUsluga = new QPushButton(QStringLiteral("Добавить"));
     btnAddUsluga->setObjectName(QStringLiteral("btnAddUsluga"));
     btnDeleteUsluga = new QPushButton(QStringLiteral("Удалить"));
