@@ -5,12 +5,14 @@
 #include "payments.h"
 #include "pechat.h"
 #include "registerdialogs.h"
+#include "settings.h"
 #include "userscomponent.h"
 
 namespace mirav {
 
 Program::~Program()
 {
+    m_settings.reset();
     m_payments.reset();
     m_registerDialogs.reset();
     m_users.reset();
@@ -34,6 +36,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
+    p->m_settings->install();
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

@@ -16,6 +16,7 @@ class TLogo;
 class UsersComponent;
 class RegisterDialogsComponent;
 namespace payments { class TPayments; }
+namespace settings { class TSettings; }
 
 class Program {
 public:
@@ -31,6 +32,7 @@ public:
     UsersComponent &users() { return *m_users; }
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
+    settings::TSettings &settings() { return *m_settings; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<settings::TSettings> m_settings;
 };
 
 } // namespace mirav
