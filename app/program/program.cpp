@@ -4,12 +4,14 @@
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
+#include "settings.h"
 #include "userscomponent.h"
 
 namespace mirav {
 
 Program::~Program()
 {
+    m_settings.reset();
     m_payments.reset();
     m_users.reset();
     m_baza.reset();
@@ -31,6 +33,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     baza.install(p->m_users.get());
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
+    p->m_settings->install();
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;
