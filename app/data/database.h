@@ -55,6 +55,11 @@ public:
     // Runs a statement with bound values.
     Status exec(const QString &sqlText, const QVariantList &binds = {}, QSqlQuery **out = nullptr);
 
+    // A file being filled from nothing (an import) skips the journal and the flushes while it is
+    // written; false puts both back and makes sure everything is on disk. Whoever uses it
+    // throws the file away when the fill fails.
+    Status setBulkLoad(bool on);
+
     // Transactions nest: an inner begin and commit only count, and the outermost commit writes
     // everything. An inner rollback dooms the whole transaction.
     Status begin(TxMode mode = TxMode::Deferred);
