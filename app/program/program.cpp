@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "field.h"
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
@@ -10,6 +11,7 @@ namespace mirav {
 
 Program::~Program()
 {
+    m_field.reset();
     m_payments.reset();
     m_users.reset();
     m_baza.reset();
@@ -31,6 +33,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     baza.install(p->m_users.get());
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_field = std::make_unique<field::TField>(baza, *p->m_pechat);
+    if (Status st = p->m_field->install(); !st) return st;
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;
