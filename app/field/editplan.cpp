@@ -166,7 +166,8 @@ void TEditPlan::showMechanic(int mechanic)
 void TEditPlan::FormShow()
 {
     m_model->activate();
-    report(m_data.Plans.refresh());
+    // Plans is walked only by a fill: read again when that comes.
+    report(m_data.Plans.setFilter(m_data.Plans.filter()));
     report(m_data.EditMehanik.refresh());
     countRows();
     m_session.LOGwrite(journal::planShown(windowTitle()));
