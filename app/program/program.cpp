@@ -5,6 +5,8 @@
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
+#include "registerdialogs.h"
+#include "settings.h"
 #include "userscomponent.h"
 
 namespace mirav {
@@ -12,7 +14,9 @@ namespace mirav {
 Program::~Program()
 {
     m_field.reset();
+    m_settings.reset();
     m_payments.reset();
+    m_registerDialogs.reset();
     m_users.reset();
     m_baza.reset();
     m_pechat.reset();
@@ -31,8 +35,11 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     // Components are installed before the window is created: creation already refreshes.
     p->m_users = std::make_unique<UsersComponent>(baza);
     baza.install(p->m_users.get());
+    p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
+    p->m_settings->install();
     p->m_field = std::make_unique<field::TField>(baza, *p->m_pechat);
     if (Status st = p->m_field->install(); !st) return st;
 
