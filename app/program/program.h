@@ -14,6 +14,7 @@ class TBaza;
 class TPechat;
 class TLogo;
 class UsersComponent;
+class RegisterDialogsComponent;
 namespace payments { class TPayments; }
 namespace settings { class TSettings; }
 
@@ -29,6 +30,7 @@ public:
     // The program's one report container; every subsystem registers its layouts here.
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
+    RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
     settings::TSettings &settings() { return *m_settings; }
 
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<TBaza> m_baza;
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<settings::TSettings> m_settings;
 };
