@@ -18,19 +18,16 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
     BackupOutcome out;
     const QDir dir(folder);
     const QString target = dir.filePath(backupFileName(today));
-    if (db.engine() == Engine::SQLite) {
-        // VACUUM INTO writes a consistent copy while the connection stays open; it refuses an
-        // existing file, so the copy goes to a scratch name first.
-        const QString scratch = target + QStringLiteral(".part");
-        QFile::remove(scratch);
-        if (db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
-            Database::restrictToOwner(scratch);
-            QFile::remove(target);
-            if (QFile::rename(scratch, target)) out.copy = target;
-        }
-        QFile::remove(scratch);
+    if (db.canCopy()) {
+        if (db.copyTo(target)) out.copy = target;
+        writeJournal(db, QStringLiteral("Резервирование базы данных"), user);
+    } else {
+        // No pg_dump on this desk: the copies are the server's own business.
+        writeJournal(db, QStringLiteral("Резервирование базы данных: копию здесь не сделать (нет программы pg_dump), "
+                                        "действуют резервные копии сервера"),
+                     user);
+        return out;
     }
-    writeJournal(db, QStringLiteral("Резервирование базы данных"), user);
 
     if (!keep) return out;
     const int limit = std::max(*keep, 1);   // today's copy always stays

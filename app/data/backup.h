@@ -17,9 +17,11 @@ struct BackupOutcome {
 };
 
 // Copies the open database consistently to `folder`/miravs_<today>.bak (replacing that day's
-// copy), journals "Резервирование базы данных", then deletes the oldest copies of this pattern,
-// by the date in their names, until at most `keep` remain. Other ".bak" files are left alone;
-// with no `keep` (empty or not a whole number) every copy stays. Failures are not reported.
+// copy; a server database in pg_dump's custom format), journals "Резервирование базы данных",
+// then deletes the oldest copies of this pattern, by the date in their names, until at most
+// `keep` remain. Other ".bak" files are left alone; with no `keep` (empty or not a whole number)
+// every copy stays. Failures are not reported. A server database on a desk without pg_dump is
+// not copied: one journal line says the server's own backups apply, and no copy is deleted.
 BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today, std::optional<int> keep,
                          const QString &user);
 

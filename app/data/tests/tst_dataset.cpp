@@ -68,7 +68,7 @@ private Q_SLOTS:
 
         QVERIFY(pay.applyUpdates().ok());
         QVERIFY(!pay.hasPendingChanges());
-        QCOMPARE(t.scalar("SELECT group_concat(\"Номер\" || ':' || \"№Заказчика\") FROM \"Платёжка\"").toString(),
+        QCOMPARE(t.joined("SELECT \"Номер\" || ':' || \"№Заказчика\" FROM \"Платёжка\" ORDER BY \"_rid\""),
                  QStringLiteral("2:7,3:7,4:7"));
         QVERIFY(pay.refresh().ok());
         QCOMPARE(ids(pay, "Номер"), QStringLiteral("2,3,4"));
@@ -97,7 +97,7 @@ private Q_SLOTS:
         months.last();
         QVERIFY(months.setValue("Месяц", "Июнь-24").ok());
         QVERIFY(months.applyUpdates().ok());
-        QCOMPARE(t.scalar("SELECT group_concat(m) FROM (SELECT \"Месяц\" AS m FROM \"Оплата\" ORDER BY \"_rid\")").toString(),
+        QCOMPARE(t.joined("SELECT \"Месяц\" FROM \"Оплата\" ORDER BY \"_rid\""),
                  QStringLiteral("Май-24,Июнь-24"));
     }
 
@@ -273,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDataset)
+MIRAV_TEST_GUILESS_MAIN(TstDataset)
 #include "tst_dataset.moc"

@@ -3,6 +3,7 @@
 #include "testdb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -80,6 +81,7 @@ private Q_SLOTS:
 
     void refusesFilesThatAreNotOurs()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         Database db;
         const QString missing = dir.filePath("miravs.mdb");
@@ -135,6 +137,7 @@ private Q_SLOTS:
 
     void lookingAtAFileChangesNothingInIt()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         const QString other = dir.filePath("other.db");
         test::makeForeignDatabase(other);
@@ -160,6 +163,7 @@ private Q_SLOTS:
 #ifndef Q_OS_WIN
     void readOnlyDatabaseIsRefusedAtOpening()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
         const QString file = dir.filePath("miravs.mdb");
@@ -182,6 +186,97 @@ private Q_SLOTS:
     }
 #endif
 
+    // Each way a server connection fails ends in a message that says what to mend, names the
+    // server, and never shows the password.
+    void serverFailuresAreExplained_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");   // "=": the test's own; "-": an empty one
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("drop");       // an object dropped first
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("unreachable") << "127.0.0.1" << 1 << "=" << "" << ""
+                                     << QStringList{"127.0.0.1:1", "не отвечает", "mirav.ini"};
+        QTest::newRow("wrong password") << "" << 0 << "=" << "неверный:пароль" << ""
+                                        << QStringList{"не принял пароль пользователя", "~/.pgpass"};
+        QTest::newRow("no such database") << "" << 0 << "нет_такой_базы" << "" << ""
+                                          << QStringList{"нет базы данных «нет_такой_базы»", "miravdb create --server"};
+        QTest::newRow("no tables") << "" << 0 << "-" << "" << "" << QStringList{"нет таблиц программы", "miravdb create --server"};
+        QTest::newRow("a view missing") << "" << 0 << "=" << "" << "Поверка"
+                                        << QStringList{"нет: представление «Поверка»", "miravdb check --server"};
+    }
+    void serverFailuresAreExplained()
+    {
+        if (!test::onServer()) QSKIP("server connections only");
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(QString, drop);
+        QFETCH(QStringList, said);
+        test::TestDb t;
+        ConnectionSettings s = t.settings();
+        QString empty;
+        if (database == u"-") s.databaseName = empty = test::createServerDatabase();
+        else if (database != u"=") s.databaseName = database;
+        s.host = host;
+        s.port = port;
+        s.serverPassword = password;
+        if (!drop.isEmpty()) t.exec(QStringLiteral("DROP VIEW \"%1\"").arg(drop));
+        Database db;
+        const Status st = db.open(QString(), s);
+        if (!empty.isEmpty()) test::dropServerDatabase(empty);
+        if (!password.isEmpty() && st.ok()) QSKIP("this server lets the user in without a password");
+        QVERIFY(!st.ok());
+        for (const QString &part : said) QVERIFY2(st.message().contains(part), qPrintable(st.message()));
+        if (!password.isEmpty()) QVERIFY(!st.toString().contains(password));
+        QVERIFY(!db.isOpen());
+    }
+
+    // The server's database is made only where no tables stand, unless told to replace ours.
+    void serverCreateRefusesATableFullDatabase()
+    {
+        if (!test::onServer()) QSKIP("server databases only");
+        test::TestDb t;
+        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (1, 'Иванов')");
+        Database other;
+        Status st = other.create(QString(), false, t.settings());
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains("уже есть таблицы") && st.message().contains("--force"), qPrintable(st.message()));
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 1);
+        st = other.create(QString(), true, t.settings());
+        QVERIFY2(st.ok(), qPrintable(st.toString()));
+        QCOMPARE(other.missingObjects(), QStringList());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 0);
+    }
+
+    // A server password is read from the settings file only when nobody else can read the file.
+    void serverPasswordOnlyFromAPrivateFile()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no owner-only rights to check");
+#endif
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("mirav.ini");
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[database]\nengine=postgresql\nhost=db.local\nport=5433\nname=mirav\nserverpassword=s3cret\n");
+        }
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ConnectionSettings s = ConnectionSettings::load(ini);
+        QCOMPARE(s.engine, Engine::PostgreSQL);
+        QCOMPARE(s.host, QStringLiteral("db.local"));
+        QCOMPARE(s.port, 5433);
+        QVERIFY(s.serverPassword.isEmpty());
+        QCOMPARE(s.ignoredPasswordFile, QFileInfo(ini).absoluteFilePath());
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        s = ConnectionSettings::load(ini);
+        QCOMPARE(s.serverPassword, QStringLiteral("s3cret"));
+        QVERIFY(s.ignoredPasswordFile.isEmpty());
+    }
+
     void missingObjectsAreListed()
     {
         test::TestDb t;
@@ -199,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSchema)
+MIRAV_TEST_GUILESS_MAIN(TstSchema)
 #include "tst_schema.moc"
