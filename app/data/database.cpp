@@ -185,6 +185,12 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
 
 Status Database::create(const QString &path, bool overwrite, const ConnectionSettings &settings)
 {
+    if (Status st = createInTransaction(path, overwrite, settings); !st) return st;
+    return commit();
+}
+
+Status Database::createInTransaction(const QString &path, bool overwrite, const ConnectionSettings &settings)
+{
     m_settings = settings;
     QStringList drops;
     if (settings.engine == Engine::PostgreSQL) {
@@ -225,7 +231,7 @@ Status Database::create(const QString &path, bool overwrite, const ConnectionSet
             return st;
         }
     }
-    return commit();
+    return {};
 }
 
 Result<QStringList> Database::serverDrops(bool overwrite)

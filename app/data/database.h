@@ -54,6 +54,9 @@ public:
     // `path`, or on a server, in its database, which must hold no tables unless `overwrite`
     // (then the tables and views of ours are dropped first).
     Status create(const QString &path, bool overwrite, const ConnectionSettings &settings = {});
+    // The same, leaving its transaction open: the caller fills the tables and commits, or rolls
+    // back and the database is as it was (on a server, where the schema is transactional).
+    Status createInTransaction(const QString &path, bool overwrite, const ConnectionSettings &settings = {});
     void close();
     bool isOpen() const;
 

@@ -1,5 +1,5 @@
-// miravdb: creates a database, fills demo data, checks a file. The program itself never
-// creates or alters tables; this tool does.
+// miravdb: creates a database, fills demo data, checks a file or a server's database. The
+// program itself never creates or alters tables; this tool does.
 
 #include "delivered.h"
 #include "demo.h"
@@ -33,7 +33,11 @@ int usage()
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
              "  miravdb check FILE\n"
-             "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n";
+             "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n"
+             "  Вместо файла ключ --server: база данных на сервере PostgreSQL из mirav.ini\n"
+             "  (или PGHOST, PGPORT, PGDATABASE, PGUSER, pg_service.conf, ~/.pgpass):\n"
+             "  miravdb create --server [--force], miravdb demo --server [--clients N],\n"
+             "  miravdb check --server, miravdb import OLD.mdb --server [--password P] [--force]\n";
     err().flush();
     return 2;
 }
@@ -50,12 +54,13 @@ int fail(const Status &st)
 // 3 when the new database was written with losses the report names, 1 when nothing was written.
 int importCommand(const QString &oldFile, QStringList args)
 {
-    if (args.isEmpty() || args.first().startsWith(u'-')) {
+    ImportOptions o;
+    if (args.removeAll(QStringLiteral("--server")) > 0) o.server = ConnectionSettings::server(ConnectionSettings::defaultIniPath());
+    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-'))) {
         err() << "Не указан файл новой базы данных.\n";
         return usage();
     }
-    const QString newFile = args.takeFirst();
-    ImportOptions o;
+    const QString newFile = o.server ? QString() : args.takeFirst();
     o.password = ConnectionSettings::load(ConnectionSettings::defaultIniPath()).password;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--force") {
@@ -85,7 +90,7 @@ int importCommand(const QString &oldFile, QStringList args)
     if (!report) return fail(report.status());
     out() << report->text();
     out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
-                 .arg(QFileInfo(newFile).absoluteFilePath())
+                 .arg(o.server ? QStringLiteral("на сервере") : QFileInfo(newFile).absoluteFilePath())
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     out().flush();
     return report->complete() ? 0 : 3;
@@ -102,8 +107,16 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) return usage();
     const QString command = args.takeFirst();
-    const QString file = args.takeFirst();
-    if (command == u"import") return importCommand(file, args);
+    if (command == u"import") {
+        const QString oldFile = args.takeFirst();
+        return importCommand(oldFile, args);
+    }
+    // On a server the database is named by the settings file and libpq, not by a path.
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    const ConnectionSettings settings =
+        onServer ? ConnectionSettings::server(ConnectionSettings::defaultIniPath()) : ConnectionSettings();
+    if (!onServer && args.isEmpty()) return usage();
+    const QString file = onServer ? QString() : args.takeFirst();
     if (command != u"create" && command != u"demo" && command != u"check") {
         err() << "Неизвестная команда: " << command << '\n';
         return usage();
@@ -145,7 +158,7 @@ int main(int argc, char **argv)
     if (command == u"create" || command == u"demo") {
         QElapsedTimer timer;
         timer.start();
-        if (Status st = createDatabase(db, file, force); !st) return fail(st);
+        if (Status st = createDatabase(db, file, force, settings); !st) return fail(st);
         if (command == u"demo") {
             auto counts = fillDemo(db, demo);
             if (!counts) return fail(counts.status());
@@ -154,20 +167,22 @@ int main(int argc, char **argv)
                          .arg(counts->clients).arg(counts->devices).arg(counts->months).arg(counts->payments)
                          .arg(counts->bills).arg(counts->lines).arg(counts->letters).arg(counts->calls).arg(counts->journal);
         }
+        const QString shown = onServer ? db.shownName() : QFileInfo(file).absoluteFilePath();
         db.close();
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
-                     .arg(QFileInfo(file).absoluteFilePath())
+                     .arg(shown)
                      .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
         return 0;
     }
     if (command == u"check") {
-        if (Status st = db.open(file, {}, Database::Access::ReadOnly); !st) return fail(st);
+        if (Status st = db.open(file, settings, Database::Access::ReadOnly); !st) return fail(st);
+        const QString shown = onServer ? db.shownName() : file;
         const QStringList missing = db.missingObjects();
         if (missing.isEmpty()) {
-            out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте.\n").arg(file);
+            out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте.\n").arg(shown);
             return 0;
         }
-        err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
+        err() << QStringLiteral("В базе данных %1 нет:\n").arg(shown);
         for (const QString &m : missing) err() << "  " << m << '\n';
         err().flush();
         return 1;
