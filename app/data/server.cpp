@@ -96,7 +96,9 @@ void configure(QSqlDatabase &db, const ConnectionSettings &s)
 QString describe(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+    // The driver's handle is the PGconn, named by the struct behind the typedef.
+    const char *type = handle.isValid() ? handle.typeName() : nullptr;
+    if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
         if (PGconn *c = *static_cast<PGconn *const *>(handle.data())) return described(c);
     return db.databaseName();
 }

@@ -18,10 +18,10 @@ class Database;
 struct ImportOptions {
     QString password;   // of the old file
     bool force = false; // replace an existing new file, or our tables in the server's database
-    // The new database on this server instead of a file.
-    std::optional<ConnectionSettings> server;
     // A line saying how far the import has come; called now and then.
     std::function<void(const QString &)> progress;
+    // The new database on this server instead of a file.
+    std::optional<ConnectionSettings> server;
 };
 
 struct ImportedTable {
