@@ -347,8 +347,8 @@ Status Dataset::setValue(int column, const QVariant &v)
     if (column < 0 || column >= m_def->fields.size())
         return Status::failure(QStringLiteral("В «%1» нет такого поля.").arg(m_def->name));
     const FieldDef &f = m_def->fields[column];
-    if (f.computed || !f.writable)
-        return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (f.computed) return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (!f.writable) return Status::failure(QStringLiteral("Поле «%1» здесь изменить нельзя.").arg(f.name));
     auto coerced = coerceValue(f, v);
     if (!coerced) return coerced.status();
     if (!isEditing())
