@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include <QSqlQuery>
+#include <utility>
 
 namespace mirav {
 
@@ -399,7 +400,11 @@ Status Dataset::insert()
 
 Status Dataset::post()
 {
-    if (isEditing()) Q_EMIT aboutToPost();
+    if (isEditing()) {
+        m_refusal = Status();
+        Q_EMIT aboutToPost();
+        if (!m_refusal.ok()) return std::exchange(m_refusal, Status());
+    }
     if (m_state == State::Edit) {
         bool changed = false;
         for (int i = 0; i < m_buf.v.size(); ++i)

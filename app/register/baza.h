@@ -18,6 +18,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
@@ -173,6 +174,13 @@ private:
     void centerVertically();
     bool writeOnClose();
     Status writeDevices();
+    // Posts what is typed into the client and device fields; false (after telling why) when a
+    // field cannot take its text, which then stays where it was typed.
+    bool takeTyping();
+    void clearTabs();
+    // The tab of the current device, without running the tab handler.
+    void showDeviceTab();
+    void hintLockedTyping(QWidget *target, const QKeyEvent *k);
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
     bool clientNumberTaken(int number);
@@ -199,6 +207,8 @@ private:
     bool m_busy = false;
     bool m_monthly = true;
     int m_tabTicks = 0;
+    bool m_tabChangedByPress = false;
+    bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
 
     // Controls the operations work on; every one also carries its name as objectName.
@@ -219,6 +229,7 @@ private:
                 *m_btEdit = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[4] = {};
+    QLabel *m_lockedHint = nullptr;   // where a typist is told how fields are opened
     QLineEdit *m_mehanik = nullptr, *m_regNom = nullptr, *m_registrNamber = nullptr, *m_pasvordKKM = nullptr,
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;
