@@ -287,8 +287,11 @@ void TFinds::SpeedButton1Click()
     Dataset &ds = list().dataset();
     const int row = pattern ? list().nextContaining(ds.recNo() - 1, *pattern) : list().firstWithPrefix(text);
     if (row < 0) {
-        if (pattern)
-            Asker::current().inform(this, QStringLiteral("Поиск..."), patternNotFoundText(m_baza.windowTitle(), *pattern));
+        if (pattern) {
+            // A pop-up holds the mouse: the box would need a click to close it first.
+            close();
+            Asker::current().inform(&m_baza, QStringLiteral("Поиск..."), patternNotFoundText(m_baza.windowTitle(), *pattern));
+        }
         return;
     }
     if (!ds.setRecNo(row + 1)) return;

@@ -152,6 +152,11 @@ private Q_SLOTS:
         QVERIFY(finds.isVisible());
         finds.Close->trigger();
         QVERIFY(!finds.isVisible());
+        // A click on the main window closes it.
+        f.show();
+        QVERIFY(finds.isVisible());
+        QTest::mouseClick(b.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
+        QVERIFY(!finds.isVisible());
         // Enter on the main window opens it again.
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == &b ? focus : &b, Qt::Key_Return);
