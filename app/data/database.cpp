@@ -289,7 +289,7 @@ QStringList Database::missingObjects() const
         for (const auto &f : s.fields)
             if (f.type == FieldType::Boolean && rec.indexOf(f.name) >= 0 &&
                 rec.field(f.name).requiredStatus() != QSqlField::Required)
-                missing << QStringLiteral("поле «%1» в «%2» не объявлено как NOT NULL DEFAULT 0").arg(f.name, s.name);
+                missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
     }
     return missing;
 }

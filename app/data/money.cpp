@@ -110,7 +110,7 @@ Money Money::mulDiv(qint64 num, qint64 den) const
     __int128 q = a / b, r = a % b;
     if (r < 0) { r += b; q -= 1; }
     if (r * 2 > b || (r * 2 == b && (q & 1) != 0)) q += 1;
-    if (q > INT64_MAX || q <= static_cast<__int128>(INT64_MIN)) return outOfRange();
+    if (q > INT64_MAX || q < static_cast<__int128>(INT64_MIN)) return outOfRange();
     return fromTicks(static_cast<qint64>(q));
 }
 

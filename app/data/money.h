@@ -22,11 +22,11 @@ public:
         return __builtin_mul_overflow(roubles, Scale, &t) ? outOfRange() : fromTicks(t);
     }
 
-    // The range is ±922337203685477,5807. A sum or product beyond it does not wrap round: it is
-    // the out-of-range value, which stays so through further arithmetic, shows as
+    // The range is that of 64 bits of ten-thousandths. A sum or product beyond it does not wrap
+    // round: it is the out-of-range value, which stays so through further arithmetic, shows as
     // outOfRangeText() and is refused by every money field.
-    static constexpr Money outOfRange() { return fromTicks(kOutOfRange); }
-    constexpr bool isOutOfRange() const { return m_ticks == kOutOfRange; }
+    static constexpr Money outOfRange() { Money m; m.m_outOfRange = true; return m; }
+    constexpr bool isOutOfRange() const { return m_outOfRange; }
     static QString outOfRangeText();
 
     // Accepts "150", "150,5", "150.50", "-100", " 1 500,00 " (blanks are ignored), at most four
@@ -66,15 +66,18 @@ public:
         return isOutOfRange() || o.isOutOfRange() || __builtin_sub_overflow(m_ticks, o.m_ticks, &t) ? outOfRange()
                                                                                                       : fromTicks(t);
     }
-    Money operator-() const { return isOutOfRange() ? *this : fromTicks(-m_ticks); }
+    Money operator-() const
+    {
+        qint64 t = 0;
+        return isOutOfRange() || __builtin_sub_overflow(qint64(0), m_ticks, &t) ? outOfRange() : fromTicks(t);
+    }
     Money &operator+=(Money o) { return *this = *this + o; }
     Money &operator-=(Money o) { return *this = *this - o; }
     auto operator<=>(const Money &) const = default;
 
 private:
-    static constexpr qint64 kOutOfRange = INT64_MIN;   // one below the smallest amount
-
     qint64 m_ticks = 0;
+    bool m_outOfRange = false;   // then m_ticks is 0
 };
 
 // a / b rounded half to even.

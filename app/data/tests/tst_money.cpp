@@ -77,8 +77,9 @@ private Q_SLOTS:
         const Money tariff = Money::fromRoubles(900000000000000);
         QTest::newRow("largest stays") << max << "922337203685477,5807";
         QTest::newRow("largest plus a tick") << max + Money::fromTicks(1) << "вне диапазона";
-        QTest::newRow("smallest minus a tick") << min - Money::fromTicks(1) << "вне диапазона";
-        QTest::newRow("smallest minus nothing") << min - Money() << "-922337203685477,5807";
+        QTest::newRow("smallest of all") << min - Money::fromTicks(1) << "-922337203685477,5808";
+        QTest::newRow("below the smallest") << min - Money::fromTicks(2) << "вне диапазона";
+        QTest::newRow("the smallest negated") << -(min - Money::fromTicks(1)) << "вне диапазона";
         QTest::newRow("tariff once") << tariff * 1 << "900000000000000";
         QTest::newRow("tariff three times") << tariff * 3 << "вне диапазона";
         QTest::newRow("sum of two tariffs") << tariff + tariff << "вне диапазона";

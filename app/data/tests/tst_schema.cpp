@@ -212,7 +212,7 @@ private Q_SLOTS:
         t.exec("DROP TABLE \"Услуги_\"");
         t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES ('Пустая отметка', 10000, NULL)");
         QVERIFY(t.db().missingObjects().contains(
-            QStringLiteral("поле «Поумолчанию» в «Услуги» не объявлено как NOT NULL DEFAULT 0")));
+            QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «Поумолчанию» в «Услуги»")));
         DataModule old(t.db());
         QVERIFY(old.openAll().ok());
         QVERIFY(names(old.SpisokUslug).contains("Пустая отметка"));

@@ -151,6 +151,28 @@ private Q_SLOTS:
         QCOMPARE(f.count("1 = 1"), 20);
     }
 
+    // Outside entry an empty month never takes typing, whatever the cells showed before: a month
+    // typed there would belong to no document. Paid months stay open for corrections.
+    void emptyMonthsStayClosedOutsideEntry()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        f.client(200, {"Касби-02Ф №2"});
+        const int dev = f.device("Касби-02Ф №1");
+        for (int i = 0; i < 20; ++i) f.month(dev, cellLabel(i), 150, 5, QDate(2023, 7, 5));
+        f.document(100, QStringLiteral("Кассовый чек"), 5, QDate(2023, 7, 5));
+        TBaza &b = f.open();
+        for (int i = 0; i < 20; ++i) QVERIFY(f.grid().isEditable(i));
+        b.ToolButton3Click();
+        QCOMPARE(b.data().Klient.value("№").toInt(), 200);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(f.grid().isEmpty(i));
+            QVERIFY(!f.grid().isEditable(i));
+        }
+        b.ToolButton2Click();
+        for (int i = 0; i < 20; ++i) QVERIFY(f.grid().isEditable(i));
+    }
+
     void cellsShowAmountsAndGreyZeros()
     {
         Fixture f;
