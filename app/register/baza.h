@@ -184,6 +184,9 @@ private:
     // The tab of the current device, without running the tab handler.
     void showDeviceTab();
     void hintLockedTyping(QWidget *target, const QKeyEvent *k);
+    // Clients, devices and payment documents in one transaction; a new client's contract number
+    // is taken inside it.
+    Status writeRegister();
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
     bool clientNumberTaken(int number);
@@ -213,6 +216,7 @@ private:
     bool m_tabChangedByPress = false;
     bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
+    qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
 
     // Controls the operations work on; every one also carries its name as objectName.
     QList<FieldBinding *> m_lockable;   // locked outside edit mode
