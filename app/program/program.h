@@ -14,7 +14,9 @@ class TBaza;
 class TPechat;
 class TLogo;
 class UsersComponent;
+class RegisterDialogsComponent;
 namespace payments { class TPayments; }
+namespace settings { class TSettings; }
 
 class Program {
 public:
@@ -28,7 +30,9 @@ public:
     // The program's one report container; every subsystem registers its layouts here.
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
+    RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
+    settings::TSettings &settings() { return *m_settings; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -45,7 +49,9 @@ private:
     std::unique_ptr<TBaza> m_baza;
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<settings::TSettings> m_settings;
 };
 
 } // namespace mirav
