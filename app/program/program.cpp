@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "documents.h"
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
@@ -10,6 +11,7 @@ namespace mirav {
 
 Program::~Program()
 {
+    m_documents.reset();
     m_payments.reset();
     m_users.reset();
     m_baza.reset();
@@ -25,12 +27,16 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     TBaza &baza = *p->m_baza;
     baza.setLogo(logo);
     p->m_pechat = std::make_unique<TPechat>();
+    // Layouts read the window's datasets by their own names.
+    for (Dataset *ds : baza.data().all()) p->m_pechat->addDataset(*ds);
 
     // Components are installed before the window is created: creation already refreshes.
     p->m_users = std::make_unique<UsersComponent>(baza);
     baza.install(p->m_users.get());
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);
+    p->m_documents->install();
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

@@ -12,6 +12,7 @@ namespace mirav {
 
 class TBaza;
 class TPechat;
+class TDocuments;
 class TLogo;
 class UsersComponent;
 namespace payments { class TPayments; }
@@ -29,6 +30,7 @@ public:
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
     payments::TPayments &payments() { return *m_payments; }
+    TDocuments &documents() { return *m_documents; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<TDocuments> m_documents;
 };
 
 } // namespace mirav

@@ -1,0 +1,216 @@
+#include "ishod.h"
+
+#include "asker.h"
+#include "clock.h"
+#include "fieldbinding.h"
+#include "journaltexts.h"
+#include "letterform.h"
+#include "pechat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mirav {
+
+namespace {
+const QString kTitle = QStringLiteral("Исходящие письма");
+const QString kLayout = QStringLiteral("IshodPismo");
+} // namespace
+
+TIshodMail::TIshodMail(DataModule &data, Session &session, TPechat &pechat, QWidget *parent)
+    : QDialog(parent), m_data(data), m_session(session), m_pechat(pechat)
+{
+    setObjectName(QStringLiteral("IshodMail"));
+    setWindowTitle(kTitle);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto *top = new QWidget(this);
+    auto *form = new QFormLayout(top);
+    form->setContentsMargins(0, 0, 0, 0);
+    DBComboBox1 = new QComboBox(top);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->setEditable(true);
+    DBComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    DBEdit1 = new QLineEdit(top);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setMaximumWidth(110);
+    form->addRow(QStringLiteral("Кому:"), DBComboBox1);
+    form->addRow(QStringLiteral("Дата:"), DBEdit1);
+
+    auto *group = new QGroupBox(QStringLiteral("Текст"), this);
+    auto *groupLayout = new QVBoxLayout(group);
+    DBMemo1 = new QPlainTextEdit(group);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    groupLayout->addWidget(DBMemo1);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto button = [this, bar](const char *name, const QString &text, QStyle::StandardPixmap icon) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setText(text);
+        b->setToolTip(text);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->addWidget(b);
+        return b;
+    };
+    First = button("First", QStringLiteral("Первый"), QStyle::SP_MediaSkipBackward);
+    Prior = button("Prior", QStringLiteral("Назад"), QStyle::SP_MediaSeekBackward);
+    Next = button("Next", QStringLiteral("Вперёд"), QStyle::SP_MediaSeekForward);
+    Last = button("Last", QStringLiteral("Последний"), QStyle::SP_MediaSkipForward);
+    for (QToolButton *b : {First, Prior, Next, Last}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addSeparator();
+    NewShet = button("NewShet", QStringLiteral("Создать"), QStyle::SP_FileIcon);
+    DeleteSchet = button("DeleteSchet", QStringLiteral("Удалить"), QStyle::SP_TrashIcon);
+    DeleteSchet->setEnabled(false);
+    bar->addSeparator();
+    ToolButton38 = button("ToolButton38", QStringLiteral("Просмотр"), QStyle::SP_FileDialogContentsView);
+    ToolButton38->setToolTip(QStringLiteral("Предварительный просмотр"));
+    ToolButton37 = button("ToolButton37", QStringLiteral("Печать"), QStyle::SP_DialogSaveButton);
+    for (QToolButton *b : {ToolButton38, ToolButton37}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    DBCheckBox1 = new QCheckBox(QStringLiteral("Оплату гарантируем"), bar);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    bar->addWidget(DBCheckBox1);
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    CountSchets1 = new QLabel(QStringLiteral("0/0"), bar);
+    CountSchets1->setObjectName(QStringLiteral("CountSchets1"));
+    CountSchets1->setMinimumWidth(50);
+    CountSchets1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(CountSchets1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(top);
+    layout->addWidget(group, 1);
+    layout->addWidget(bar);
+    setFixedSize(560, 380);
+
+    Dataset &d = m_data.Ishodiashie;
+    m_bindings << new FieldBinding(&d, QStringLiteral("Кому"), DBComboBox1) << new FieldBinding(&d, QStringLiteral("Дата"), DBEdit1)
+               << new FieldBinding(&d, QStringLiteral("Текст"), DBMemo1) << new FieldBinding(&d, QStringLiteral("ГлавБух"), DBCheckBox1);
+
+    connect(First, &QToolButton::clicked, this, [this]() { move(&Dataset::first); });
+    connect(Prior, &QToolButton::clicked, this, [this]() { move(&Dataset::prior); });
+    connect(Next, &QToolButton::clicked, this, [this]() { move(&Dataset::next); });
+    connect(Last, &QToolButton::clicked, this, [this]() { move(&Dataset::last); });
+    connect(NewShet, &QToolButton::clicked, this, &TIshodMail::NewShetClick);
+    connect(DeleteSchet, &QToolButton::clicked, this, &TIshodMail::DeleteSchetClick);
+    connect(ToolButton38, &QToolButton::clicked, this, &TIshodMail::ToolButton38Click);
+    connect(ToolButton37, &QToolButton::clicked, this, &TIshodMail::ToolButton37Click);
+}
+
+void TIshodMail::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TIshodMail::FormShow()
+{
+    Dataset &d = m_data.Ishodiashie;
+    if (!d.isEmpty()) {
+        // The recipients as read when the program started.
+        Dataset &to = m_data.Ishodiashie1;
+        QStringList names;
+        const int column = to.fieldIndex(QStringLiteral("Кому"));
+        for (int i = 0; i < to.recordCount(); ++i) names << to.valueAt(i, column).toString();
+        DBComboBox1->clear();
+        DBComboBox1->addItems(names);
+    }
+    d.last();
+    for (FieldBinding *b : std::as_const(m_bindings)) b->refresh();
+    updateCounter();
+    DBMemo1->setFocus();
+}
+
+void TIshodMail::updateCounter()
+{
+    const Dataset &d = m_data.Ishodiashie;
+    if (d.isEmpty()) {
+        CountSchets1->setText(QStringLiteral("0/0"));
+        DeleteSchet->setEnabled(false);
+        return;
+    }
+    CountSchets1->setText(QStringLiteral("%1/%2").arg(d.recNo()).arg(d.recordCount()));
+    DeleteSchet->setEnabled(true);
+}
+
+void TIshodMail::move(void (Dataset::*step)())
+{
+    (m_data.Ishodiashie.*step)();
+    updateCounter();
+}
+
+void TIshodMail::NewShetClick()
+{
+    Dataset &d = m_data.Ishodiashie;
+    Status st = d.append();
+    if (st) st = d.setValue(QStringLiteral("Дата"), Clock::today());
+    if (st) st = d.setValue(QStringLiteral("ГлавБух"), false);
+    if (!st) {
+        Asker::current().error(this, kTitle, st.message());
+        return;
+    }
+    DBComboBox1->setFocus();
+}
+
+void TIshodMail::DeleteSchetClick()
+{
+    Dataset &d = m_data.Ishodiashie;
+    if (d.isEmpty()) return;
+    if (!Asker::current().yes(this, QStringLiteral("Удаление"), QStringLiteral("Удалить исходящее письмо?"))) return;
+    m_session.LOGwrite(journal::letterDeleted());
+    if (Status st = d.remove(); !st) Asker::current().error(this, kTitle, st.message());
+    updateCounter();
+}
+
+bool TIshodMail::storeChanges()
+{
+    const Status st = m_data.Ishodiashie.applyUpdates();
+    if (st) return true;
+    Asker::current().error(this, kTitle, QStringLiteral("Письма не сохранены: ") + st.message());
+    return false;
+}
+
+void TIshodMail::produce(bool print)
+{
+    Dataset &d = m_data.Ishodiashie;
+    if (d.isEmpty()) return;
+    // A new letter gets its number here, before the page is laid out.
+    if (!storeChanges()) return;
+    documents::Letter letter;
+    letter.date = DBEdit1->text();
+    letter.number = d.value(QStringLiteral("№"));
+    letter.recipient = DBComboBox1->currentText();
+    letter.text = d.value(QStringLiteral("Текст")).toString();
+    letter.guarantee = d.value(QStringLiteral("ГлавБух")).toBool();
+    documents::prepareLetter(*m_pechat.layout(kLayout), m_data.Rekvesit, letter);
+    if (print) m_pechat.Print(kLayout);
+    else m_pechat.Preview(kLayout);
+}
+
+void TIshodMail::ToolButton38Click() { produce(false); }
+void TIshodMail::ToolButton37Click() { produce(true); }
+
+void TIshodMail::done(int result)
+{
+    // Closing stores the letters; when that fails the dialog stays open with the changes.
+    if (!storeChanges()) return;
+    QDialog::done(result);
+}
+
+} // namespace mirav
