@@ -4,7 +4,8 @@
 // to the preview. Each figure is the median of several runs.
 //
 //     bench_documents            figures
-//     bench_documents --pdf DIR  also writes the forms as PDF files into DIR, to look at them
+//     bench_documents --pdf DIR  also writes the forms as PDF files and a picture of the letters
+//                                dialog into DIR, to look at them
 
 #include "baza.h"
 #include "benchutil.h"
@@ -192,6 +193,8 @@ int main(int argc, char **argv)
         d.Rekvesit.refresh();
         mail.ToolButton38Click();
         (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo_bez_blanka.pdf")));
+        QApplication::processEvents();
+        mail.grab().save(QDir(pdfDir).filePath(QStringLiteral("ishodmail.png")));
         out << QStringLiteral("PDF: %1\n").arg(pdfDir);
     }
     mail.hide();

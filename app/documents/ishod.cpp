@@ -12,11 +12,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,36 @@ namespace mirav {
 namespace {
 const QString kTitle = QStringLiteral("Исходящие письма");
 const QString kLayout = QStringLiteral("IshodPismo");
+
+// A page with a magnifier over it (preview) or a printer (print), for desktops without an icon
+// theme.
+QIcon drawnIcon(bool printer)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    if (printer) {
+        p.setBrush(Qt::white);
+        p.drawRect(9, 3, 14, 10);
+        p.setBrush(QColor(120, 120, 130));
+        p.drawRoundedRect(3, 12, 26, 12, 3, 3);
+        p.setBrush(Qt::white);
+        p.drawRect(9, 20, 14, 9);
+    } else {
+        p.setBrush(Qt::white);
+        p.drawRect(5, 3, 18, 24);
+        p.drawLine(9, 9, 19, 9);
+        p.drawLine(9, 14, 19, 14);
+        p.setBrush(QColor(200, 225, 255));
+        p.drawEllipse(QPointF(19, 19), 6, 6);
+        p.setPen(QPen(QColor(60, 60, 60), 3));
+        p.drawLine(23, 23, 29, 29);
+    }
+    p.end();
+    return QIcon(pm);
+}
 } // namespace
 
 TIshodMail::TIshodMail(DataModule &data, Session &session, TPechat &pechat, QWidget *parent)
@@ -52,52 +84,67 @@ TIshodMail::TIshodMail(DataModule &data, Session &session, TPechat &pechat, QWid
     DBMemo1 = new QPlainTextEdit(group);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groupLayout->addWidget(DBMemo1);
 
-    auto *bar = new QToolBar(this);
+    // The tool bar along the bottom edge.
+    auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto button = [this, bar](const char *name, const QString &text, QStyle::StandardPixmap icon) {
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const auto separator = [bar, row]() {
+        auto *line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        row->addSpacing(4);
+        row->addWidget(line);
+        row->addSpacing(4);
+    };
+    const auto button = [bar, row](const char *name, const QString &text, const QIcon &icon) {
         auto *b = new QToolButton(bar);
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(24, 24));
         b->setObjectName(QString::fromUtf8(name));
         b->setText(text);
         b->setToolTip(text);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        bar->addWidget(b);
+        b->setIcon(icon);
+        row->addWidget(b);
         return b;
     };
-    First = button("First", QStringLiteral("Первый"), QStyle::SP_MediaSkipBackward);
-    Prior = button("Prior", QStringLiteral("Назад"), QStyle::SP_MediaSeekBackward);
-    Next = button("Next", QStringLiteral("Вперёд"), QStyle::SP_MediaSeekForward);
-    Last = button("Last", QStringLiteral("Последний"), QStyle::SP_MediaSkipForward);
-    for (QToolButton *b : {First, Prior, Next, Last}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->addSeparator();
-    NewShet = button("NewShet", QStringLiteral("Создать"), QStyle::SP_FileIcon);
-    DeleteSchet = button("DeleteSchet", QStringLiteral("Удалить"), QStyle::SP_TrashIcon);
+    First = button("First", QStringLiteral("Первый"), style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    Prior = button("Prior", QStringLiteral("Назад"), style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    Next = button("Next", QStringLiteral("Вперёд"), style()->standardIcon(QStyle::SP_MediaSeekForward));
+    Last = button("Last", QStringLiteral("Последний"), style()->standardIcon(QStyle::SP_MediaSkipForward));
+    separator();
+    NewShet = button("NewShet", QStringLiteral("Создать"), style()->standardIcon(QStyle::SP_FileIcon));
+    DeleteSchet = button("DeleteSchet", QStringLiteral("Удалить"), style()->standardIcon(QStyle::SP_TrashIcon));
     DeleteSchet->setEnabled(false);
-    bar->addSeparator();
-    ToolButton38 = button("ToolButton38", QStringLiteral("Просмотр"), QStyle::SP_FileDialogContentsView);
-    ToolButton38->setToolTip(QStringLiteral("Предварительный просмотр"));
-    ToolButton37 = button("ToolButton37", QStringLiteral("Печать"), QStyle::SP_DialogSaveButton);
-    for (QToolButton *b : {ToolButton38, ToolButton37}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QToolButton *b : {NewShet, DeleteSchet}) b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    separator();
+    ToolButton38 = button("ToolButton38", QStringLiteral("Предварительный просмотр"),
+                          QIcon::fromTheme(QStringLiteral("document-print-preview"), drawnIcon(false)));
+    ToolButton37 = button("ToolButton37", QStringLiteral("Печать на принтер по умолчанию"),
+                          QIcon::fromTheme(QStringLiteral("document-print"), drawnIcon(true)));
     DBCheckBox1 = new QCheckBox(QStringLiteral("Оплату гарантируем"), bar);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    bar->addWidget(DBCheckBox1);
-    auto *spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    CountSchets1 = new QLabel(QStringLiteral("0/0"), bar);
+    row->addSpacing(6);
+    DBCheckBox1->setMinimumWidth(DBCheckBox1->sizeHint().width());
+    row->addWidget(DBCheckBox1);
+    row->addStretch(1);
+    CountSchets1 = new QLabel(QStringLiteral("0/0"), this);
     CountSchets1->setObjectName(QStringLiteral("CountSchets1"));
     CountSchets1->setMinimumWidth(50);
     CountSchets1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bar->addWidget(CountSchets1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(bar, 1);
+    bottom->addWidget(CountSchets1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(top);
     layout->addWidget(group, 1);
-    layout->addWidget(bar);
-    setFixedSize(560, 380);
+    layout->addLayout(bottom);
+    setFixedSize(680, 400);
 
     Dataset &d = m_data.Ishodiashie;
     m_bindings << new FieldBinding(&d, QStringLiteral("Кому"), DBComboBox1) << new FieldBinding(&d, QStringLiteral("Дата"), DBEdit1)
