@@ -15,7 +15,9 @@ class TPechat;
 class TDocuments;
 class TLogo;
 class UsersComponent;
+class RegisterDialogsComponent;
 namespace payments { class TPayments; }
+namespace settings { class TSettings; }
 
 class Program {
 public:
@@ -29,7 +31,9 @@ public:
     // The program's one report container; every subsystem registers its layouts here.
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
+    RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
+    settings::TSettings &settings() { return *m_settings; }
     TDocuments &documents() { return *m_documents; }
 
     // Builds the window on an open database, installs every component and creates the window
@@ -47,7 +51,9 @@ private:
     std::unique_ptr<TBaza> m_baza;
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<settings::TSettings> m_settings;
     std::unique_ptr<TDocuments> m_documents;
 };
 
