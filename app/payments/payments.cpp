@@ -127,6 +127,9 @@ void TPayments::SelectMans()
 void TPayments::btnOlpataClick()
 {
     m_data.Plata.last();
+    // Browsing: the amounts shown can be corrected in place, also when the last document's
+    // number and date happen to be those already shown (no change of the edits re-applies it).
+    if (!savePlataEnabled()) OplataWrite(true);
     SelectMans();
 }
 
