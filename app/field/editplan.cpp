@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -153,9 +154,9 @@ void TEditPlan::showMechanic(int mechanic)
     report(m_data.Plans.setFilter(filter));
     report(m_data.EditMehanik.setFilter(filter));
     setWindowTitle(planCaption(mechanic));
-    if (isVisible()) {
-        if (isMinimized()) showMaximized();
-    } else {
+    if (!isVisible() || isMinimized()) {
+        // Without a window manager maximizing does nothing: take the screen's free area first.
+        if (const QScreen *s = QGuiApplication::primaryScreen(); s && !isVisible()) setGeometry(s->availableGeometry());
         showMaximized();
     }
     raise();
