@@ -143,9 +143,9 @@ int main(int argc, char **argv)
             }
             pdf << ms(t);
         }
-        out << QStringLiteral("Договор %1, %2 аппаратов, %3 страниц: до просмотра %4 мс, PDF %5 мс\n")
+        out << QStringLiteral("Договор %1, %2 аппаратов, %3 страниц: до просмотра %4 мс (первый раз %5 мс), PDF %6 мс\n")
                    .arg(QString::fromUtf8(k.name)).arg(d.KKM.recordCount()).arg(output.pages)
-                   .arg(median(shown), 0, 'f', 1).arg(median(pdf), 0, 'f', 1);
+                   .arg(median(shown), 0, 'f', 1).arg(shown.first(), 0, 'f', 1).arg(median(pdf), 0, 'f', 1);
         if (!pdfDir.isEmpty())
             (void)pechat.SavePdf(docs.forms().prepareContract(k.base).value(),
                                  QDir(pdfDir).filePath(QStringLiteral("dogovor_%1.pdf").arg(int(k.base))));
@@ -168,24 +168,25 @@ int main(int argc, char **argv)
         }
     }
 
+    // Each run writes a new letter: the preview button stores it (its number) and lays it out.
     TIshodMail &mail = *docs.ishodMail();
     mail.show();
-    mail.NewShetClick();
-    mail.DBComboBox1->setEditText(QStringLiteral("Руководителю ООО «Торговый дом „Волга“» Петровой А. В."));
-    d.Ishodiashie.setValue(QStringLiteral("Кому"), mail.DBComboBox1->currentText());
-    d.Ishodiashie.setValue(QStringLiteral("Текст"),
-                           QStringLiteral("    Сообщаем, что с 1 числа следующего месяца стоимость ежемесячного технического обслуживания "
-                                          "контрольно-кассовых машин составит 180 рублей.\n    Просим подписать дополнительное соглашение "
-                                          "к договору о техническом обслуживании."));
-    d.Ishodiashie.setValue(QStringLiteral("ГлавБух"), true);
     {
         QVector<double> shown;
         for (int i = 0; i < runs; ++i) {
+            mail.NewShetClick();
+            mail.DBComboBox1->setEditText(QStringLiteral("Руководителю ООО «Торговый дом „Волга“» Петровой А. В."));
+            d.Ishodiashie.setValue(QStringLiteral("Кому"), mail.DBComboBox1->currentText());
+            d.Ishodiashie.setValue(QStringLiteral("Текст"),
+                                   QStringLiteral("    Сообщаем, что с 1 числа следующего месяца стоимость ежемесячного технического "
+                                                  "обслуживания контрольно-кассовых машин составит 180 рублей.\n    Просим подписать "
+                                                  "дополнительное соглашение к договору о техническом обслуживании."));
+            d.Ishodiashie.setValue(QStringLiteral("ГлавБух"), true);
             t.start();
             mail.ToolButton38Click();
             shown << output.shownAt;
         }
-        out << QStringLiteral("Письмо: до просмотра %1 мс\n").arg(median(shown), 0, 'f', 1);
+        out << QStringLiteral("Новое письмо: от кнопки просмотра до просмотра %1 мс\n").arg(median(shown), 0, 'f', 1);
     }
     if (!pdfDir.isEmpty()) {
         (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo.pdf")));
