@@ -9,8 +9,11 @@ cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE server
-if command -v pg_virtualenv >/dev/null 2>&1; then
-  pg_virtualenv ctest --output-on-failure -j"$(nproc)" --timeout 600 -L server
-else
+if ! command -v pg_virtualenv >/dev/null 2>&1; then
   echo "Тесты на сервере PostgreSQL пропущены: не установлен пакет postgresql (нет pg_virtualenv)."
+elif ! pg_virtualenv true >/dev/null 2>&1; then
+  echo "Тесты на сервере PostgreSQL пропущены: временный кластер pg_virtualenv не запустился:"
+  pg_virtualenv true 2>&1 | tail -5 || true
+else
+  pg_virtualenv ctest --output-on-failure -j"$(nproc)" --timeout 600 -L server
 fi

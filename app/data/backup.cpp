@@ -7,8 +7,17 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <filesystem>
 
 namespace mirav {
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    // One rename over the old file: the day's earlier copy stays until the new one is in place.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    return !ec;
+}
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "backup.h"
 #include "server.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QtDebug>
@@ -275,8 +277,7 @@ Status Database::copyTo(const QString &target)
     Status st = exec(QStringLiteral("VACUUM INTO ?"), {scratch});
     if (st) {
         restrictToOwner(scratch);
-        QFile::remove(target);
-        if (!QFile::rename(scratch, target)) st = Status::failure(QStringLiteral("Не удалось записать копию «%1».").arg(target));
+        if (!replaceFile(scratch, target)) st = Status::failure(QStringLiteral("Не удалось записать копию «%1».").arg(target));
     }
     QFile::remove(scratch);
     return st;
@@ -512,15 +513,20 @@ QStringList Database::missingObjects() const
             continue;
         }
         // Names as stored: no driver folds their case on the way.
-        QSet<QString> columns;
+        QHash<QString, bool> columns;   // name → declared NOT NULL
         q.bindValue(0, s.name);
         if (q.exec())
-            while (q.next()) columns.insert(q.value(0).toString());
+            while (q.next()) columns.insert(q.value(0).toString(), q.value(1).toInt() != 0);
         QStringList need = s.ridColumns;
         for (const auto &f : s.fields)
             if (!f.computed) need << f.name;
         for (const QString &col : need)
             if (!columns.contains(col)) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
+        // A flag must never be empty: an older file may declare it without a default.
+        if (s.view) continue;
+        for (const auto &f : s.fields)
+            if (f.type == FieldType::Boolean && columns.contains(f.name) && !columns.value(f.name))
+                missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
     }
     return missing;
 }

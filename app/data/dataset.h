@@ -8,6 +8,7 @@
 
 #include "database.h"
 #include "filter.h"
+#include "rowstore.h"
 #include "schema.h"
 #include "status.h"
 
@@ -38,6 +39,8 @@ public:
     // Drops rows and the pending batch (write it first when it must be kept).
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // The rows are in memory (read since the last open, filter or refresh).
+    bool isLoaded() const { return m_loaded; }
     // close(), point at another row source, open().
     Status setRowSource(const QString &rowSource);
 
@@ -77,6 +80,9 @@ public:
     Status insert();   // new rows always take their place after the others
     Status append() { return insert(); }
     Status post();
+    // Called from aboutToPost by a bound editor whose text the field cannot take: the post is
+    // refused with `why`, the row stays in edit and the editor keeps the text.
+    void refusePost(const Status &why) { m_refusal = why; }
     void cancel();
     Status remove();
 
@@ -87,6 +93,10 @@ public:
     void cancelUpdates();
 
     qint64 currentRowId() const;
+    // Rows read from the database over the dataset's life, all reads together.
+    qint64 rowsRead() const { return m_rowsRead; }
+    // Bytes the rows held take (without reading any).
+    qint64 bytesHeld() const { return m_rows.bytes(); }
 
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete
@@ -94,13 +104,10 @@ Q_SIGNALS:
     void valueChanged(int column);    // a value of the current row changed
     void stateChanged();
     void aboutToPost();               // bound editors hand over typed text here
+    void loaded();                    // the rows were read (when first needed after a reset)
 
 private:
-    struct Record {
-        qint64 rid = 0;               // row id of the primary base row; negative: pending insert
-        QVector<qint64> rids;         // one per rid column
-        QVector<QVariant> v;
-    };
+    using Record = DatasetRecord;
 
     void ensureLoaded() const;
     Status load() const;
@@ -123,13 +130,15 @@ private:
     State m_state = State::Inactive;
 
     mutable bool m_loaded = false;
-    mutable QVector<Record> m_rows;
+    mutable RowStore m_rows;
     mutable int m_cur = -1;
     mutable bool m_bof = true;
     mutable bool m_eof = true;
     mutable qint64 m_keepRid = 0;   // row to return to when the rows are next read
+    mutable qint64 m_rowsRead = 0;
     int m_beforeInsert = -1;
 
+    Status m_refusal;      // set by an editor during aboutToPost
     Record m_buf;          // edit or insert buffer
     Record m_bufOriginal;  // the row as it was before the edit
 

@@ -17,6 +17,7 @@ QVariant storedForm(FieldType type, const QVariant &v, bool datesAsText)
         case FieldType::Text: case FieldType::Memo: case FieldType::Date: case FieldType::Time:
             return QVariant(QMetaType::fromType<QString>());
         case FieldType::Picture: return QVariant(QMetaType::fromType<QByteArray>());
+        case FieldType::Boolean: return 0;
         default: return QVariant(QMetaType::fromType<qlonglong>());
         }
     }
@@ -101,7 +102,7 @@ public:
         return QStringLiteral("SELECT name, CASE WHEN type = 'view' THEN 1 ELSE 0 END FROM sqlite_master "
                               "WHERE type IN ('table', 'view') AND substr(name, 1, 7) <> 'sqlite_'");
     }
-    QString columnsQuery() const override { return QStringLiteral("SELECT name FROM pragma_table_info(?)"); }
+    QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
 };
@@ -173,7 +174,7 @@ public:
     }
     QString columnsQuery() const override
     {
-        return QStringLiteral("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        return QStringLiteral("SELECT a.attname, CASE WHEN a.attnotnull THEN 1 ELSE 0 END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
                               "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
                               "AND NOT a.attisdropped ORDER BY a.attnum");

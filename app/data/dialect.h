@@ -62,7 +62,7 @@ public:
 
     // The tables and views of the database, two columns: the name and 1 for a view.
     virtual QString objectsQuery() const = 0;
-    // The column names of one table or view, bound by name.
+    // The columns of one table or view, bound by name: the name, and 1 when declared NOT NULL.
     virtual QString columnsQuery() const = 0;
 
     // A value in the form the engine stores for the field type (money as ten-thousandths,

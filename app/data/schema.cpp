@@ -445,8 +445,15 @@ QStringList Catalogue::createStatements(Engine e) const
         QStringList cols;
         const QString rid = s.ridColumns.value(0);
         if (rid == kRid) cols << q(kRid) + u' ' + dialect.rowIdColumn();
-        for (const auto &f : s.fields)
-            cols << q(f.name) + u' ' + (f.autoNumber ? dialect.autoNumberColumn() : dialect.columnType(f.type));
+        for (const auto &f : s.fields) {
+            if (f.autoNumber)
+                cols << q(f.name) + u' ' + dialect.autoNumberColumn();
+            else if (f.type == FieldType::Boolean)
+                // A flag left out is false, never empty: lists narrowed by "= false" must see it.
+                cols << q(f.name) + u' ' + dialect.columnType(f.type) + QStringLiteral(" NOT NULL DEFAULT 0");
+            else
+                cols << q(f.name) + u' ' + dialect.columnType(f.type);
+        }
         out << QStringLiteral("CREATE TABLE ") + q(s.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
     }
     const QList<IndexDef> &indexes = indexDefs();
@@ -470,7 +477,8 @@ QVariant toStorage(FieldType type, const QVariant &v, Engine engine)
 
 QVariant fromStorage(FieldType type, const QVariant &s)
 {
-    if (s.isNull() || !s.isValid()) return {};
+    // An empty flag of an older file reads as false.
+    if (s.isNull() || !s.isValid()) return type == F::Boolean ? QVariant(false) : QVariant();
     switch (type) {
     case F::Money: return QVariant::fromValue(Money::fromTicks(s.toLongLong()));
     case F::Date: {
@@ -524,7 +532,13 @@ Result<QVariant> coerceValue(const FieldDef &f, const QVariant &v)
         return QVariant(static_cast<int>(n));
     }
     case F::Money: {
-        if (v.metaType() == QMetaType::fromType<Money>()) return v;
+        // An amount beyond the money range is never stored.
+        auto inRange = [&f](Money m) -> Result<QVariant> {
+            if (m.isOutOfRange())
+                return Status::failure(QStringLiteral("Сумма для поля «%1» вне допустимого диапазона.").arg(f.name));
+            return QVariant::fromValue(m);
+        };
+        if (v.metaType() == QMetaType::fromType<Money>()) return inRange(v.value<Money>());
         if (isText) {
             const auto m = Money::parse(text);
             if (!m) return bad();
@@ -538,7 +552,7 @@ Result<QVariant> coerceValue(const FieldDef &f, const QVariant &v)
         bool okNum = false;
         const qint64 n = v.toLongLong(&okNum);
         if (!okNum) return bad();
-        return QVariant::fromValue(Money::fromRoubles(n));
+        return inRange(Money::fromRoubles(n));
     }
     case F::Date: {
         if (v.metaType() == QMetaType::fromType<QDate>()) return v.toDate().isValid() ? v : QVariant();

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "backup.h"
 #include "database.h"
 
 #include <QDir>
@@ -197,8 +198,7 @@ Status dump(const ConnectionSettings &s, const QString &target)
         return Status::failure(QStringLiteral("pg_dump не сделал копию базы данных."), output);
     }
     Database::restrictToOwner(part);
-    QFile::remove(target);
-    if (!QFile::rename(part, target)) {
+    if (!replaceFile(part, target)) {
         QFile::remove(part);
         return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target));
     }
