@@ -998,8 +998,14 @@ int TBaza::deviceTotal()
             reportError(st);
             return 0;
         }
-        m_deviceTotal = q->next() ? q->value(0).toInt() : 0;
+        const int total = q->next() ? q->value(0).toInt() : 0;
+        const Status err = m_db.readError(*q, QString());
         q->finish();
+        if (!err) {
+            reportError(err);
+            return 0;
+        }
+        m_deviceTotal = total;
     }
     return m_deviceTotal;
 }
