@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <filesystem>
 
 namespace mirav {
 
@@ -25,6 +26,14 @@ void removeBackupLeftovers(const QString &folder)
     for (const QString &name : dir.entryList({QStringLiteral("miravs_*.bak.part"), QStringLiteral("miravs_*.bak.part-journal")},
                                              QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(dir.filePath(name));
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    // One rename over the old file: the day's earlier copy stays until the new one is in place.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    return !ec;
 }
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
@@ -47,8 +56,7 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
         empty.close();
         if (made && db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
             Database::restrictToOwner(scratch);
-            QFile::remove(target);
-            if (QFile::rename(scratch, target)) out.copy = target;
+            if (replaceFile(scratch, target)) out.copy = target;
         }
         removeScratch(scratch);
     }
