@@ -11,6 +11,14 @@
 
 namespace mirav {
 
+void removeBackupLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("miravs_*.bak.part"), QStringLiteral("miravs_*.bak.part-journal")},
+                                             QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     // One rename over the old file: the day's earlier copy stays until the new one is in place.
@@ -60,6 +68,7 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
 std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today,
                                            const QVariant &enabled, const QVariant &keepDays, const QString &user)
 {
+    removeBackupLeftovers(folder);
     if (!enabled.isValid() || enabled.isNull() || !enabled.toBool()) return std::nullopt;
     std::optional<int> keep;
     if (keepDays.isValid() && !keepDays.isNull()) {

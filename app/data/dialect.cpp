@@ -105,6 +105,8 @@ public:
     QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
+    QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
+    QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
 
 class PostgreSQLDialect final : public Dialect {
@@ -181,6 +183,8 @@ public:
     }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, false); }
+    QString integrityCheck() const override { return {}; }
+    QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };
 
 } // namespace

@@ -68,6 +68,11 @@ public:
     // A value in the form the engine stores for the field type (money as ten-thousandths,
     // booleans 0/1 on both; dates ISO text or the server's own date).
     virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
+    // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
+    // empty when the engine keeps its files sound itself.
+    virtual QString integrityCheck() const = 0;
+    // A condition that the column still holds the value bound to it, nulls included.
+    virtual QString holds(const QString &quotedColumn) const = 0;
 };
 
 } // namespace mirav

@@ -185,6 +185,12 @@ Status dump(const ConnectionSettings &s, const QString &target)
     }
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    // Owner-only from the first byte: pg_dump writes into the file made here.
+    {
+        QFile empty(part);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target), empty.errorString());
+    }
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
