@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "billing.h"
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
@@ -10,6 +11,7 @@ namespace mirav {
 
 Program::~Program()
 {
+    m_billing.reset();
     m_payments.reset();
     m_users.reset();
     m_baza.reset();
@@ -31,6 +33,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     baza.install(p->m_users.get());
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_billing = std::make_unique<billing::TBilling>(baza);
+    p->m_billing->install();
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

@@ -15,6 +15,7 @@ class TPechat;
 class TLogo;
 class UsersComponent;
 namespace payments { class TPayments; }
+namespace billing { class TBilling; }
 
 class Program {
 public:
@@ -29,6 +30,7 @@ public:
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
     payments::TPayments &payments() { return *m_payments; }
+    billing::TBilling &billing() { return *m_billing; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<billing::TBilling> m_billing;
 };
 
 } // namespace mirav

@@ -2,6 +2,7 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "billing.h"
 #include "program.h"
 #include "clock.h"
 #include "dates.h"
@@ -560,17 +561,19 @@ private Q_SLOTS:
             for (const char *label : {"Январь-24", "Февраль-24", "Март-24"}) f.month(f.device(model), label, QVariant());
         for (const char *label : {"Январь-24", "Февраль-24", "Март-24"}) f.month(f.device("Касби-03Ф №3"), label, 150, 1, kToday);
         TBaza &b = f.open();
-        b.ListDUslug.clear();
         b.updateStatus();
         QCOMPARE(b.statusText(3), QStringLiteral("600р."));
         QCOMPARE(b.statusWidth(1), 190);
-        QCOMPARE(b.ListDUslug, QStringList({"ТО Касби-03Ф за Январь-24", "ТО Касби-03Ф за Февраль-24", "ТО Касби-03Ф за Март-24",
-                                            "ТО Астра-100Ф за Январь-24", "ТО Астра-100Ф за Февраль-24", "ТО Астра-100Ф за Март-24"}));
-        b.ListDUslug.clear();
+        // The debt lines follow the service names in the billing grid's pick list.
+        const QStringList services = b.ListDUslug;
+        const auto names = [&f]() { return f.program->billing().page()->GridSchet->namePickList(); };
+        QCOMPARE(names(), services + QStringList({"ТО Касби-03Ф за Январь-24", "ТО Касби-03Ф за Февраль-24",
+                                                  "ТО Касби-03Ф за Март-24", "ТО Астра-100Ф за Январь-24",
+                                                  "ТО Астра-100Ф за Февраль-24", "ТО Астра-100Ф за Март-24"}));
         b.ToolButton3Click();
         QCOMPARE(b.statusText(3), QStringLiteral("0р."));
         QCOMPARE(b.statusWidth(1), 250);
-        QVERIFY(b.ListDUslug.isEmpty());
+        QCOMPARE(names(), services);
     }
 
     void paymentList()
