@@ -5,14 +5,18 @@
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
+#include "registerdialogs.h"
+#include "settings.h"
 #include "userscomponent.h"
 
 namespace mirav {
 
 Program::~Program()
 {
+    m_settings.reset();
     m_billing.reset();
     m_payments.reset();
+    m_registerDialogs.reset();
     m_users.reset();
     m_baza.reset();
     m_pechat.reset();
@@ -31,10 +35,13 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     // Components are installed before the window is created: creation already refreshes.
     p->m_users = std::make_unique<UsersComponent>(baza);
     baza.install(p->m_users.get());
+    p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
     p->m_billing = std::make_unique<billing::TBilling>(baza);
     p->m_billing->install();
+    p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
+    p->m_settings->install();
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

@@ -14,8 +14,10 @@ class TBaza;
 class TPechat;
 class TLogo;
 class UsersComponent;
+class RegisterDialogsComponent;
 namespace payments { class TPayments; }
 namespace billing { class TBilling; }
+namespace settings { class TSettings; }
 
 class Program {
 public:
@@ -29,8 +31,10 @@ public:
     // The program's one report container; every subsystem registers its layouts here.
     TPechat &pechat() { return *m_pechat; }
     UsersComponent &users() { return *m_users; }
+    RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
     billing::TBilling &billing() { return *m_billing; }
+    settings::TSettings &settings() { return *m_settings; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -47,8 +51,10 @@ private:
     std::unique_ptr<TBaza> m_baza;
     std::unique_ptr<TPechat> m_pechat;
     std::unique_ptr<UsersComponent> m_users;
+    std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<billing::TBilling> m_billing;
+    std::unique_ptr<settings::TSettings> m_settings;
 };
 
 } // namespace mirav

@@ -3,6 +3,7 @@
 #include "asker.h"
 #include "backup.h"
 #include "busycursor.h"
+#include "clientnumbers.h"
 #include "clock.h"
 #include "explorer.h"
 #include "fieldbinding.h"
@@ -786,7 +787,9 @@ void TBaza::forVesuInterfejs(bool cashRegister)
     m_dataZav->setText(cashRegister ? QStringLiteral("Дата зав.") : QStringLiteral("Дата пов."));
 }
 
-bool TBaza::btArhivClick()
+bool TBaza::btArhivClick() { return reopenViews({}); }
+
+bool TBaza::reopenViews(const std::function<void(Dataset &klient)> &place)
 {
     DataModule &d = *m_data;
     // Reopening drops what is pending; write it first.
@@ -807,6 +810,7 @@ bool TBaza::btArhivClick()
     m_udalit->setIcon(pictures::icon(archive ? pictures::Icon::Restore : pictures::Icon::Delete));
     const Status st = d.openRegister(registerKind(), archive);
     m_deviceTotal = -1;
+    if (st && place) place(d.Klient);
     m_busy = false;
     if (!st) reportError(st);
     updateStatus();
@@ -859,17 +863,12 @@ void TBaza::setPageButtonsEnabled(bool enabled)
 
 bool TBaza::clientNumberTaken(int number)
 {
-    QSqlQuery *q = nullptr;
-    const Status st = m_db.exec(QStringLiteral("SELECT 1 FROM ") + quoteIdentifier(Catalogue::clientTable()) +
-                                    QStringLiteral(" WHERE ") + quoteIdentifier(QStringLiteral("№")) + QStringLiteral(" = ?"),
-                                {number}, &q);
-    if (!st) {
-        reportError(st);
+    const Result<bool> used = clientNumberInUse(m_db, number);
+    if (!used) {
+        reportError(used.status());
         return true;
     }
-    const bool taken = q->next();
-    q->finish();
-    return taken;
+    return used.value();
 }
 
 void TBaza::NewKlientClick()

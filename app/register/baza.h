@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -92,6 +93,8 @@ public:
     // Reopens the register views of the kind and state shown; false when pending changes of
     // clients or devices could not be written first (nothing is reopened then).
     bool btArhivClick();
+    // The same, with `place` choosing the client shown (on the reopened Klient) before the refresh.
+    bool reopenViews(const std::function<void(Dataset &klient)> &place);
     // Pages.
     void btnDogClick();
     void btnSchetClick();

@@ -348,4 +348,37 @@ QPixmap ball(int which)
     return pm;
 }
 
+QPixmap findsBackground()
+{
+    QPixmap pm(308, 140);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // A rounded card with a pointer down towards the "Поиск" button of the tool bar. The card is
+    // drawn off-white: pure white is what the outline cuts away.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(1.5, 1.5, 303, 124), 14, 14);
+    QPainterPath pointer;
+    pointer.moveTo(22, 124);
+    pointer.lineTo(34, 138);
+    pointer.lineTo(48, 124);
+    pointer.closeSubpath();
+    const QPainterPath shape = card.united(pointer);
+    QLinearGradient fill(0, 0, 0, 126);
+    fill.setColorAt(0, QColor(236, 242, 252));
+    fill.setColorAt(0.35, QColor(250, 251, 253));
+    fill.setColorAt(1, QColor(244, 247, 252));
+    p.setPen(QPen(kBlue, 2));
+    p.setBrush(fill);
+    p.drawPath(shape);
+
+    // A faint magnifier in the free corner beside the title.
+    p.setPen(QPen(QColor(196, 210, 232), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(268, 9, 15, 15));
+    p.drawLine(QPointF(281.5, 22.5), QPointF(289, 30));
+    return pm;
+}
+
 } // namespace mirav::pictures

@@ -15,5 +15,7 @@ QIcon icon(Icon which);
 // The splash / about box background (355 × 250) and the three balls of its game (32 × 32).
 QPixmap splash();
 QPixmap ball(int which);
+// The search pop-up's background (308 × 140): its non-white part is the window's outline.
+QPixmap findsBackground();
 
 } // namespace mirav::pictures

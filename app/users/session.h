@@ -50,9 +50,6 @@ inline constexpr Right AddUser = Right::Accounts;              // "Добави�
 inline constexpr Right DeleteUser = Right::Accounts;           // "Удалить" on the accounts page
 } // namespace rights
 
-// The archive dialog offers "Полностью удалить" only when the user label names this role.
-inline bool fullDeletionOffered(const QString &userLabel) { return userLabel.contains(QStringLiteral("Программист")); }
-
 // What a successful login as `role` does to the "Система" menu, its button and separator, and
 // "Все данные...".
 struct SystemMenuRights {
@@ -98,6 +95,9 @@ public:
     bool CheckPrava(Right right);
     // The client edit mode: by the current user's role alone, password state not tested.
     bool mayEdit() const;
+    // "Полностью удалить" in the archive dialog: only a "Программист" whose password was checked.
+    // The user label is no test: it also holds the typed name.
+    bool mayDeleteCompletely() const { return m_authenticated && role() == roles::programmer(); }
 
     // One journal line with today's date and time and the current user's name.
     void LOGwrite(const QString &action);

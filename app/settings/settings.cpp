@@ -1,0 +1,30 @@
+#include "settings.h"
+
+#include "baza.h"
+#include "optius.h"
+#include "txtdogovors.h"
+
+namespace mirav::settings {
+
+TSettings::TSettings(TBaza &baza, UsersUi &users) : m_baza(baza)
+{
+    m_txtDogovors = new TtxtDogovors(baza.data().Rekvesit, &baza);
+    m_optius = new TOptius(baza, users, *m_txtDogovors);
+}
+
+TSettings::~TSettings()
+{
+    m_baza.install(static_cast<component::Settings *>(nullptr));
+    delete m_optius;
+    delete m_txtDogovors;
+}
+
+void TSettings::install() { m_baza.install(static_cast<component::Settings *>(this)); }
+
+void TSettings::showSettings()
+{
+    if (!m_baza.session().CheckPrava(rights::Optius)) return;
+    m_optius->showOptius();
+}
+
+} // namespace mirav::settings

@@ -1,0 +1,114 @@
+// Settings dialog figures on demo databases of 1,000 and 10,000 clients: the first showing of
+// "Настройки..." (journal line, firm record and lists read again, laid out and painted), a later
+// showing, and "ОК" with one price of the price list changed (both stores and the reread lists),
+// each a median over repeated runs of the assembled program.
+
+#include "asker.h"
+#include "baza.h"
+#include "demo.h"
+#include "optius.h"
+#include "pricegrid.h"
+#include "program.h"
+#include "settings.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include "benchutil.h"
+
+#include <algorithm>
+
+using namespace mirav;
+using bench::median;
+using bench::ms;
+
+namespace {
+const int kRuns = 25;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    ScriptedAsker asker;
+    ScopedAsker scoped(&asker);
+    double first[2] = {0, 0}, later[2] = {0, 0}, ok[2] = {0, 0};
+    int k = 0;
+    for (int clients : {1000, 10000}) {
+        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            auto counts = createDemoDatabase(path, {clients, 7, QDate::currentDate()});
+            if (!counts) {
+                out << counts.status().toString() << '\n';
+                return 1;
+            }
+            out << QStringLiteral("demo %1 clients: %2 devices\n").arg(clients).arg(counts->devices);
+        }
+        Database db;
+        if (!db.open(path)) return 1;
+        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0"));
+        auto program = Program::assemble(db);
+        if (!program) {
+            out << program.status().toString() << '\n';
+            return 1;
+        }
+        TBaza &baza = program.value()->baza();
+        baza.show();
+        baza.FormActivate();
+        QApplication::processEvents();
+        TOptius *dlg = program.value()->settings().Optius();
+        QAction *open = baza.findChild<QAction *>(QStringLiteral("Optiusm"));
+
+        // Showing: from the menu item to the dialog painted.
+        QElapsedTimer t;
+        QVector<double> shown;
+        asker.onDialog = [&](QDialog *d) {
+            d->show();
+            d->repaint();
+            QApplication::processEvents();
+            shown << ms(t);
+            dlg->btnCancel->click();
+            return d->result();
+        };
+        for (int i = 0; i <= kRuns; ++i) {
+            t.start();
+            open->trigger();
+        }
+        first[k] = shown.takeFirst();
+        later[k] = median(shown);
+
+        // "ОК" with one price changed, the dialog on the price page.
+        QVector<double> stored;
+        asker.onDialog = [&](QDialog *d) {
+            d->show();
+            QAbstractItemModel *m = dlg->DBGrid1->model();
+            m->setData(m->index(0, 1), QString::number(150 + stored.size() % 2));
+            t.start();
+            dlg->btnOk->click();
+            stored << ms(t);
+            return d->result();
+        };
+        for (int i = 0; i < kRuns; ++i) open->trigger();
+        ok[k] = median(stored);
+
+        out << QStringLiteral("  first showing %1 ms, later showing median %2 ms, \"ОК\" with one price median %3 ms (slowest %4 ms)\n")
+                   .arg(first[k], 0, 'f', 1)
+                   .arg(later[k], 0, 'f', 1)
+                   .arg(ok[k], 0, 'f', 1)
+                   .arg(*std::max_element(stored.begin(), stored.end()), 0, 'f', 1);
+        ++k;
+    }
+    auto ratio = [](const double *v) { return v[0] > 0 ? v[1] / v[0] : 0; };
+    out << QStringLiteral("10,000 / 1,000 clients: first showing %1, later showing %2, \"ОК\" %3\n")
+               .arg(ratio(first), 0, 'f', 2)
+               .arg(ratio(later), 0, 'f', 2)
+               .arg(ratio(ok), 0, 'f', 2);
+    return 0;
+}
