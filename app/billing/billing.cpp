@@ -129,6 +129,7 @@ void TBilling::showStored()
 
 void TBilling::btnSchetClick()
 {
+    if (!commitTyping()) return;
     m_data.Schet.last();
     showStored();
 }
@@ -136,7 +137,8 @@ void TBilling::btnSchetClick()
 void TBilling::navigate(void (Dataset::*move)())
 {
     Dataset &schet = m_data.Schet;
-    if (schet.isEmpty()) return;
+    // A number or date just put right goes with the document it belongs to, or not at all.
+    if (schet.isEmpty() || !commitTyping()) return;
     (schet.*move)();
     showStored();
 }

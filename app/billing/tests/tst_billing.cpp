@@ -202,10 +202,17 @@ private Q_SLOTS:
         QVERIFY(f.mainToolBarEnabled());
         p.NamberSchet->selectAll();
         QTest::keyClicks(p.NamberSchet, "15");
+        p.DataSchet->selectAll();
+        QTest::keyClicks(p.DataSchet, "32.03.2026");
+        p.ToolButton20->click();   // a date that is none keeps the document where it is
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("32.03.2026")));
+        QVERIFY(p.NamberSchet->isEnabled() && p.DataSchet->isEnabled());
+        p.DataSchet->selectAll();
+        QTest::keyClicks(p.DataSchet, "06.03.2026");
         b.btnSchetClick();
         QVERIFY(!p.NamberSchet->isEnabled() && !p.DataSchet->isEnabled());
         QVERIFY(b.close());
-        QCOMPARE(f.scalar("SELECT \"Номер\" FROM \"Счёт\"").toInt(), 15);
+        QCOMPARE(f.scalar("SELECT \"Номер\" || '/' || \"Дата\" FROM \"Счёт\"").toString(), QStringLiteral("15/2026-03-06"));
     }
 
     void keysSkipWhatDocumentsAndLinesHold()
