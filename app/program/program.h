@@ -18,6 +18,7 @@ class RegisterDialogsComponent;
 namespace payments { class TPayments; }
 namespace billing { class TBilling; }
 namespace settings { class TSettings; }
+namespace field { class TField; }
 
 class Program {
 public:
@@ -35,6 +36,7 @@ public:
     payments::TPayments &payments() { return *m_payments; }
     billing::TBilling &billing() { return *m_billing; }
     settings::TSettings &settings() { return *m_settings; }
+    field::TField &field() { return *m_field; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<billing::TBilling> m_billing;
     std::unique_ptr<settings::TSettings> m_settings;
+    std::unique_ptr<field::TField> m_field;
 };
 
 } // namespace mirav
