@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -602,8 +603,9 @@ QWidget *TBaza::buildBottomBar()
     }
     m_lockedHint = new QLabel;
     m_lockedHint->setObjectName(QStringLiteral("LockedHint"));
-    m_lockedHint->setToolTip(QStringLiteral("Поля открываются для изменения кнопкой «Редактирование» (карандаш) на нижней "
-                                            "панели инструментов."));
+    m_lockedHint->setToolTip(lockedHintText());
+    // What is left beside the four panels; a hint never squeezes them.
+    m_lockedHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_statusBar->addWidget(m_lockedHint, 1);
     v->addWidget(m_statusBar);
     return bottom;
@@ -697,6 +699,14 @@ Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
     if (Status st = d.openAll(); !st) return st;
+    // Every window reads the firm record; without it there is nothing to start.
+    if (d.Rekvesit.recordCount() == 0) {
+        if (!m_db.damage().ok()) return m_db.damage();
+        return Status::failure(QStringLiteral("В базе данных «%1» нет записи реквизитов фирмы (таблица «Фирма» пуста). "
+                                              "Восстановите базу из резервной копии miravs_дд.мм.гггг.bak, лежащей рядом "
+                                              "с программой.")
+                                   .arg(m_db.shownName()));
+    }
     m_session->load();
 
     m_billing->FormCreate();
@@ -704,7 +714,8 @@ Status TBaza::FormCreate()
     Interfejs(d.Rekvesit.value(QStringLiteral("ЕжемесячнаяОплата")).toBool());
     if (const QScreen *s = screen()) move(s->geometry().width() / 2 - width() / 2, y());
     updateStatus();
-    return {};
+    // A damaged page met while the window was made up ends the start-up.
+    return m_db.damage();
 }
 
 void TBaza::FormActivate()
@@ -732,6 +743,15 @@ void TBaza::FormActivate()
         }
     }
     if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
+    // The register is read now; a damaged file must not go on being worked in, nor be copied
+    // over the good backups.
+    if (!m_db.damage().ok()) {
+        if (m_logo) m_logo->close();
+        Asker::current().error(this, kTitle, m_db.damage().message());
+        m_endedOnDamage = true;
+        close();
+        return;
+    }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
     startupBackup(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
@@ -740,6 +760,7 @@ void TBaza::FormActivate()
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
     m_field->verificationNotice();
+    m_started = true;
 }
 
 bool TBaza::event(QEvent *e)
@@ -1012,8 +1033,14 @@ int TBaza::deviceTotal()
             reportError(st);
             return 0;
         }
-        m_deviceTotal = q->next() ? q->value(0).toInt() : 0;
+        const int total = q->next() ? q->value(0).toInt() : 0;
+        const Status err = m_db.readError(*q, QString());
         q->finish();
+        if (!err) {
+            reportError(err);
+            return 0;
+        }
+        m_deviceTotal = total;
     }
     return m_deviceTotal;
 }
@@ -1053,7 +1080,8 @@ bool TBaza::btSaveClick()
 {
     DataModule &d = *m_data;
     if (Status st = writeRegister(); !st) {
-        reportError(st);
+        if (Dataset::isConflict(st)) offerReread(st);
+        else reportError(st);
         return false;
     }
     m_grid->UpdateNameMans();
@@ -1079,10 +1107,32 @@ bool TBaza::btSaveClick()
     return true;
 }
 
+void TBaza::offerReread(const Status &conflict)
+{
+    // Nothing typed is thrown away without asking: "Нет" keeps it pending, to be copied out.
+    const QString question = conflict.message() +
+                             QStringLiteral("\n\nОбновить данные сейчас? Несохранённые изменения будут отменены.");
+    if (Asker::current().ask(this, kTitle, question, Asker::Icon::Question, Asker::Buttons::YesNo) != Asker::Answer::Yes)
+        return;
+    DataModule &d = *m_data;
+    m_contractRow = 0;
+    m_inserting = false;
+    for (Dataset *ds : {&d.Klient, &d.KKM, &d.Plata}) {
+        ds->cancelUpdates();
+        if (Status st = ds->refresh(); !st) reportError(st);
+    }
+    updateStatus();
+}
+
 void TBaza::EditDanie(bool editable)
 {
     for (FieldBinding *b : std::as_const(m_lockable)) b->setReadOnly(!editable);
     if (editable) m_lockedHint->clear();
+}
+
+QString TBaza::lockedHintText()
+{
+    return QStringLiteral("Поля открываются для изменения кнопкой «Редактирование» (карандаш) на нижней панели инструментов.");
 }
 
 void TBaza::hintLockedTyping(QWidget *target, const QKeyEvent *k)
@@ -1093,8 +1143,10 @@ void TBaza::hintLockedTyping(QWidget *target, const QKeyEvent *k)
         if (!b->isReadOnly() || !c || (c != target && !c->isAncestorOf(target))) continue;
         // Once per run: whoever types into a locked field learns where editing is opened.
         m_lockedHintShown = true;
-        m_lockedHint->setText(QStringLiteral("Для изменения нажмите карандаш"));
+        m_lockedHint->setText(QStringLiteral("Правка — карандаш"));
         QTimer::singleShot(15000, m_lockedHint, &QLabel::clear);
+        // The whole sentence where the typing went; the status bar has room for a few words.
+        QToolTip::showText(c->mapToGlobal(QPoint(0, c->height())), lockedHintText(), c);
         return;
     }
 }
@@ -1340,7 +1392,10 @@ bool TBaza::isSystemMenuVisible() const { return m_btnSystemAction->isVisible();
 
 void TBaza::reportError(const Status &st)
 {
-    if (!st.ok()) Asker::current().error(this, kTitle, st.message());
+    if (st.ok()) return;
+    // At start-up a damaged file ends the program with its own message; one is enough.
+    if (!m_started && !m_db.damage().ok() && st.message() == m_db.damage().message()) return;
+    Asker::current().error(this, kTitle, st.message());
 }
 
 bool TBaza::keyPreview(QKeyEvent *k)
@@ -1427,6 +1482,12 @@ bool TBaza::writeOnClose()
 
 void TBaza::closeEvent(QCloseEvent *e)
 {
+    // Nothing is written into a damaged file.
+    if (m_endedOnDamage) {
+        e->accept();
+        Q_EMIT closed();
+        return;
+    }
     std::optional<Asker::Answer> last;
     if (m_payments->savePlataEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить оплату перед выходом из базы?"),
