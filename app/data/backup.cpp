@@ -6,31 +6,41 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 
 namespace mirav {
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 
-BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today, std::optional<int> keep,
-                         const QString &user)
+namespace {
+
+bool copyDatabase(const QString &dbPath, const QString &target)
+{
+    Database reader;
+    if (!reader.open(dbPath, {}, Database::Access::ReadOnly)) return false;
+    // VACUUM INTO writes a consistent copy from one read transaction; it refuses an existing
+    // file, so the copy goes to a scratch name first.
+    const QString scratch = target + QStringLiteral(".part");
+    QFile::remove(scratch);
+    bool copied = false;
+    if (reader.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
+        Database::restrictToOwner(scratch);
+        QFile::remove(target);
+        copied = QFile::rename(scratch, target);
+    }
+    QFile::remove(scratch);
+    return copied;
+}
+
+} // namespace
+
+BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep)
 {
     BackupOutcome out;
     const QDir dir(folder);
     const QString target = dir.filePath(backupFileName(today));
-    if (db.engine() == Engine::SQLite) {
-        // VACUUM INTO writes a consistent copy while the connection stays open; it refuses an
-        // existing file, so the copy goes to a scratch name first.
-        const QString scratch = target + QStringLiteral(".part");
-        QFile::remove(scratch);
-        if (db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
-            Database::restrictToOwner(scratch);
-            QFile::remove(target);
-            if (QFile::rename(scratch, target)) out.copy = target;
-        }
-        QFile::remove(scratch);
-    }
-    writeJournal(db, QStringLiteral("Резервирование базы данных"), user);
+    if (copyDatabase(dbPath, target)) out.copy = target;
 
     if (!keep) return out;
     const int limit = std::max(*keep, 1);   // today's copy always stays
@@ -51,17 +61,50 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
     return out;
 }
 
-std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today,
-                                           const QVariant &enabled, const QVariant &keepDays, const QString &user)
+StartupBackup::StartupBackup(Database &db, QString user) : m_db(db), m_user(std::move(user)) {}
+
+StartupBackup::~StartupBackup()
 {
-    if (!enabled.isValid() || enabled.isNull() || !enabled.toBool()) return std::nullopt;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+std::unique_ptr<StartupBackup> StartupBackup::start(Database &db, const QString &folder, const QDate &today,
+                                                    const QVariant &enabled, const QVariant &keepDays, const QString &user)
+{
+    if (!enabled.isValid() || enabled.isNull() || !enabled.toBool()) return nullptr;
     std::optional<int> keep;
     if (keepDays.isValid() && !keepDays.isNull()) {
         bool ok = false;
         const int n = keepDays.toString().trimmed().toInt(&ok);
         if (ok) keep = n;
     }
-    return makeBackup(db, folder, today, keep, user);
+    std::unique_ptr<StartupBackup> b(new StartupBackup(db, user));
+    StartupBackup *self = b.get();
+    // Only a file can be copied this way; a server database is journalled alone.
+    const QString path = db.engine() == Engine::SQLite ? db.path() : QString();
+    self->m_thread = QThread::create([self, path, folder, today, keep]() {
+        if (!path.isEmpty()) self->m_outcome = copyAndPrune(path, folder, today, keep);
+    });
+    connect(self->m_thread, &QThread::finished, self, &StartupBackup::complete, Qt::QueuedConnection);
+    self->m_thread->start(QThread::LowPriority);
+    return b;
+}
+
+void StartupBackup::wait()
+{
+    if (m_thread) m_thread->wait();
+    complete();
+}
+
+void StartupBackup::complete()
+{
+    if (m_done) return;
+    m_done = true;
+    writeJournal(m_db, QStringLiteral("Резервирование базы данных"), m_user);
+    Q_EMIT finished();
 }
 
 } // namespace mirav

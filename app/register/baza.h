@@ -34,6 +34,7 @@ namespace mirav {
 
 class FieldBinding;
 
+class StartupBackup;
 class TexploerMDB;
 
 class TBaza : public QWidget {
@@ -68,6 +69,10 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // The start-up copy of the database runs on its own thread after the first activation;
+    // closing the window waits for it.
+    bool isBackupRunning() const;
+    void waitForBackup();
 
     DataModule &data() { return *m_data; }
     Session &session() { return *m_session; }
@@ -154,6 +159,8 @@ public:
 Q_SIGNALS:
     // The window has closed; the program ends.
     void closed();
+    // The start-up copy has ended and is journalled.
+    void backupFinished();
 
 protected:
     bool event(QEvent *e) override;
@@ -198,6 +205,7 @@ private:
     component::RegisterDialogs *m_dialogs;
 
     QPointer<TLogo> m_logo;
+    std::unique_ptr<StartupBackup> m_backup;
     TexploerMDB *m_browser = nullptr;
 
     bool m_activated = false;
