@@ -68,18 +68,14 @@ QString mb(double v) { return QString::number(v, 'f', 1) + QStringLiteral(" MB")
 int measure(const QString &path)
 {
     QTextStream out(stdout);
-    Database db;
-    if (Status st = db.open(path); !st) {
-        out << st.toString() << '\n';
-        return 1;
-    }
     QElapsedTimer t;
     t.start();
-    auto program = Program::assemble(db);
+    auto program = Program::open(path, {});
     if (!program) {
         out << program.status().toString() << '\n';
         return 1;
     }
+    Database &db = program.value()->db();
     TBaza &baza = program.value()->baza();
     double backupDone = -1;
     QObject::connect(&baza, &TBaza::backupFinished, [&] { backupDone = ms(t); });

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace mirav {
 
@@ -15,16 +16,29 @@ QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + fo
 
 namespace {
 
+// SQLite's online backup from a read-only connection of its own: one read transaction, so the
+// copy is the snapshot of its start while the program goes on writing through its own
+// connection.
 bool copyDatabase(const QString &dbPath, const QString &target)
 {
-    Database reader;
-    if (!reader.open(dbPath, {}, Database::Access::ReadOnly)) return false;
-    // VACUUM INTO writes a consistent copy from one read transaction; it refuses an existing
-    // file, so the copy goes to a scratch name first.
     const QString scratch = target + QStringLiteral(".part");
     QFile::remove(scratch);
+    sqlite3 *source = nullptr, *copy = nullptr;
     bool copied = false;
-    if (reader.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
+    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(source, 5000);
+        if (sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main")) {
+            const int rc = sqlite3_backup_step(b, -1);
+            copied = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+        }
+        // The copy stands alone as one file, without a write-ahead log beside it.
+        copied = copied && sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(copy);
+    sqlite3_close(source);
+    if (copied) {
         Database::restrictToOwner(scratch);
         QFile::remove(target);
         copied = QFile::rename(scratch, target);
