@@ -8,9 +8,18 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
 #include <sqlite3.h>
 
 namespace mirav {
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    // One rename over the old file: the day's earlier copy stays until the new one is in place.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    return !ec;
+}
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 
@@ -40,8 +49,7 @@ bool copyDatabase(const QString &dbPath, const QString &target)
     sqlite3_close(source);
     if (copied) {
         Database::restrictToOwner(scratch);
-        QFile::remove(target);
-        copied = QFile::rename(scratch, target);
+        copied = replaceFile(scratch, target);
     }
     QFile::remove(scratch);
     return copied;

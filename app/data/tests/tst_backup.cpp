@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mirav;
@@ -82,6 +83,30 @@ private Q_SLOTS:
         QVERIFY(failed->copy.isEmpty());
         QCOMPARE(journalLines(t), 2);
         QCOMPARE(baks(t.folder()), QStringList{"miravs_15.03.2006.bak"});
+    }
+
+    // The day's earlier copy is replaced in one step: a new copy that cannot be put in place
+    // leaves the old one whole.
+    void replacingKeepsTheOldCopyUntilTheNewOneIsIn()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("miravs_15.03.2006.bak"), fresh = dir.filePath("miravs_15.03.2006.bak.part");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old copy");
+        f.close();
+        QVERIFY(!replaceFile(dir.filePath("missing.part"), old));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old copy"));
+        f.close();
+        QFile n(fresh);
+        QVERIFY(n.open(QIODevice::WriteOnly));
+        n.write("new copy");
+        n.close();
+        QVERIFY(replaceFile(fresh, old));
+        QVERIFY(!QFile::exists(fresh));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("new copy"));
     }
 
     void retentionDeletesOldestOwnCopiesOnly()
