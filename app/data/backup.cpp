@@ -13,6 +13,24 @@
 
 namespace mirav {
 
+namespace {
+// A copy being written, with the journal or log SQLite keeps beside it.
+void removeScratch(const QString &scratch)
+{
+    QFile::remove(scratch);
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) QFile::remove(scratch + QLatin1String(suffix));
+}
+} // namespace
+
+void removeBackupLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("miravs_*.bak.part"), QStringLiteral("miravs_*.bak.part-journal"),
+                                              QStringLiteral("miravs_*.bak.part-wal"), QStringLiteral("miravs_*.bak.part-shm")},
+                                             QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     // One rename over the old file: the day's earlier copy stays until the new one is in place.
@@ -31,12 +49,16 @@ namespace {
 bool copyDatabase(const QString &dbPath, const QString &target)
 {
     const QString scratch = target + QStringLiteral(".part");
-    QFile::remove(scratch);
+    removeScratch(scratch);
+    // The copy holds the clients' data: it is the owner's alone from its first byte. An empty
+    // file is an empty database to SQLite.
+    QFile empty(scratch);
+    const bool made = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    empty.close();
     sqlite3 *source = nullptr, *copy = nullptr;
     bool copied = false;
-    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr) == SQLITE_OK) {
+    if (made && sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(source, 5000);
         if (sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main")) {
             const int rc = sqlite3_backup_step(b, -1);
@@ -51,7 +73,7 @@ bool copyDatabase(const QString &dbPath, const QString &target)
         Database::restrictToOwner(scratch);
         copied = replaceFile(scratch, target);
     }
-    QFile::remove(scratch);
+    removeScratch(scratch);
     return copied;
 }
 
@@ -96,6 +118,7 @@ StartupBackup::~StartupBackup()
 std::unique_ptr<StartupBackup> StartupBackup::start(Database &db, const QString &folder, const QDate &today,
                                                     const QVariant &enabled, const QVariant &keepDays, const QString &user)
 {
+    removeBackupLeftovers(folder);
     if (!enabled.isValid() || enabled.isNull() || !enabled.toBool()) return nullptr;
     std::optional<int> keep;
     if (keepDays.isValid() && !keepDays.isNull()) {

@@ -29,6 +29,9 @@ struct BackupOutcome {
 // alone; with no `keep` every copy stays. Failures are not reported. Any thread may call it.
 BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep);
 
+// Removes what a copy cut short left behind (a killed run): "….bak.part" and its journal.
+void removeBackupLeftovers(const QString &folder);
+
 // The start-up copy. It runs on a worker thread while the program works (the snapshot it copies
 // is the one of its first read); when it ends, on the starting thread, "Резервирование базы
 // данных" is journalled through the program's connection — also after a failed copy — and
@@ -36,8 +39,9 @@ BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const Q
 class StartupBackup : public QObject {
     Q_OBJECT
 public:
-    // Nothing when `enabled` (`Фирма`.`Резервирование`) is not true; `keepDays` (`Фирма`.`РезервДней`)
-    // empty or not a whole number keeps every copy.
+    // First removes what a cut-short copy left; then nothing more when `enabled`
+    // (`Фирма`.`Резервирование`) is not true; `keepDays` (`Фирма`.`РезервДней`) empty or not a
+    // whole number keeps every copy.
     static std::unique_ptr<StartupBackup> start(Database &db, const QString &folder, const QDate &today,
                                                 const QVariant &enabled, const QVariant &keepDays, const QString &user);
     ~StartupBackup() override;
