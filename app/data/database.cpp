@@ -318,33 +318,6 @@ Result<QStringList> Database::serverDrops(bool overwrite)
     return drops;
 }
 
-bool Database::canCopy() const { return engine() == Engine::SQLite || server::canDump(); }
-
-Status Database::copyTo(const QString &target)
-{
-    if (engine() == Engine::PostgreSQL) return server::dump(m_settings, target);
-    // VACUUM INTO writes a consistent copy while the connection stays open, into a scratch name
-    // first. The copy holds the clients' data: it is the owner's alone from its first byte, so
-    // VACUUM INTO writes into an empty file made owner-only beforehand.
-    const QString scratch = target + QStringLiteral(".part");
-    auto removeScratch = [&scratch] {
-        QFile::remove(scratch);
-        QFile::remove(scratch + QStringLiteral("-journal"));
-    };
-    removeScratch();
-    QFile empty(scratch);
-    const bool made = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    empty.close();
-    Status st = made ? exec(QStringLiteral("VACUUM INTO ?"), {scratch})
-                     : Status::failure(QStringLiteral("Не удалось записать копию «%1».").arg(target), empty.errorString());
-    if (st) {
-        restrictToOwner(scratch);
-        if (!replaceFile(scratch, target)) st = Status::failure(QStringLiteral("Не удалось записать копию «%1».").arg(target));
-    }
-    removeScratch();
-    return st;
-}
-
 Status Database::advanceAutoNumbers()
 {
     for (const RowSourceDef &s : Catalogue::instance().rowSources()) {

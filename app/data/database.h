@@ -114,10 +114,6 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     void report(const Status &status) const;
 
-    // Whether this desk can copy the open database (a server's needs pg_dump), and the copy made
-    // consistently while the connection stays open, replacing `target` only when whole.
-    bool canCopy() const;
-    Status copyTo(const QString &target);
 
     // Owner-only access to a database file or a copy of it; takes rights away, never adds any.
     static void restrictToOwner(const QString &filePath);
