@@ -80,11 +80,12 @@ void table(LayoutBuilder &b, const QVector<Column> &columns, double titleHeight)
 }
 
 // "ВСЕГО К ОПЛАТЕ: " and the totals line, which its band's handler writes; the hidden total.
-void totalsBand(LayoutBuilder &b, const QString &band, const QString &label, const QString &line, const QString &total)
+void totalsBand(LayoutBuilder &b, const QString &band, const QString &label, const QString &line, const QString &total,
+                int labelWidth = mm(30))
 {
     b.band(BandKind::Summary, band, mm(8));
-    b.text(QStringLiteral("Vsego"), {0, mm(2), mm(30), kLine}, label).bold();
-    b.text(line, {mm(30), mm(2), kWidth - mm(30), kLine}, QString()).bold().underline().wrap();
+    b.text(QStringLiteral("Vsego"), {0, mm(2), labelWidth, kLine}, label).bold();
+    b.text(line, {labelWidth, mm(2), kWidth - labelWidth, kLine}, QString()).bold().underline().wrap();
     b.expression(total, {0, 0, mm(20), kLine}, s(u"sum([Итог])")).hidden();
 }
 
@@ -195,8 +196,9 @@ Layout buildAkt()
 {
     LayoutBuilder b = form(QStringLiteral("Akt"), s(u"Акт проведённых работ"));
 
-    lineBand(b, QStringLiteral("Firma"), QString(), 0, mm(5));
-    firmField(b, QStringLiteral("FirmName"), 0, mm(120), s(u"Название"));
+    // The second copy follows the first on the same sheet, a little apart.
+    lineBand(b, QStringLiteral("Firma"), QString(), 0, mm(9));
+    firmField(b, QStringLiteral("FirmName"), 0, mm(120), s(u"Название"), mm(4));
     b.bold().size(9);
     lineBand(b, QStringLiteral("FirmAdres"), QString(), 0, mm(5));
     firmField(b, QStringLiteral("FirmAdres"), 0, mm(120), s(u"Адрес"));
@@ -220,8 +222,8 @@ Layout buildAkt()
 
     totalsBand(b, QStringLiteral("QRBand5"), s(u"ВСЕГО К ОПЛАТЕ: "), QStringLiteral("SummaSchet"), QStringLiteral("Itogi"));
 
-    b.band(BandKind::Summary, QStringLiteral("Dogovor"), mm(6));
-    b.expression(QStringLiteral("Dogovor"), {0, mm(1.5), kWidth, kLine},
+    b.band(BandKind::Summary, QStringLiteral("Dogovor"), mm(7));
+    b.expression(QStringLiteral("Dogovor"), {0, mm(2.5), kWidth, kLine},
                  s(u"'Объём работ выполнен Исполнителем в полном объёме и в соответствии с договором: №' + [Договор№] + ' от '+[ДоговорДата] + ' г.'"))
         .wrap();
     b.band(BandKind::Summary, QStringLiteral("Pretenzii"), mm(5));
@@ -298,7 +300,7 @@ Layout buildTrebovanie()
     Q_UNUSED(payer);
 
     // Payee.
-    b.text(QStringLiteral("BankPoluchLabel"), {0, y, left, mm(10)}, s(u"Банк получателя ")).frame(Sides::all());
+    b.text(QStringLiteral("BankPoluchLabel"), {0, y, left, mm(10)}, s(u"Банк получателя ")).fixed().frame(Sides::all());
     b.field(QStringLiteral("BankPoluch"), {mm(26), y + mm(0.5), left - mm(27), mm(9)}, kRekvesit, s(u"Банк")).wrap();
     cell(b, QString(), {left, y, label - left, kRow}, s(u"  БИК"));
     b.field(QStringLiteral("BikPoluch"), {label, y, kWidth - label, kRow}, kRekvesit, s(u"Бик")).fixed().frame(Sides::all());
@@ -312,7 +314,7 @@ Layout buildTrebovanie()
     cell(b, QString(), {left, y, label - left, mm(10)}, s(u"  Сч. №"));
     b.field(QStringLiteral("RasSPoluch"), {label, y, kWidth - label, mm(10)}, kRekvesit, s(u"РасС")).wrap().frame(Sides::all());
     y += kRow;
-    b.text(QStringLiteral("PoluchatelLabel"), {0, y, left, mm(20)}, s(u"Получатель")).frame(Sides::all());
+    b.text(QStringLiteral("PoluchatelLabel"), {0, y, left, mm(20)}, s(u"Получатель")).fixed().frame(Sides::all());
     b.field(QStringLiteral("Poluchatel"), {mm(17), y + mm(0.5), left - mm(18), mm(14)}, kRekvesit, s(u"Название")).wrap();
     y += kRow;
 
@@ -361,7 +363,7 @@ Layout buildTrebovanie()
     for (const Part &p : parts) {
         const int w = mm(p.width);
         b.text(QString(), {x, top, w, mm(11)}, QString::fromUtf16(p.title)).size(7).center().wrap().frame(Sides::all());
-        b.text(QString(), {x, top + mm(11), w, mm(7)}, QString()).frame(Sides::all());
+        b.text(QString(), {x, top + mm(11), w, mm(7)}, QString()).fixed().frame(Sides::all());
         x += w;
     }
     b.text(QStringLiteral("Kartoteka"), {x + mm(4), top, kWidth - x - mm(4), kLine}, s(u"Дата помещения в картотеку")).wrap();
@@ -474,11 +476,11 @@ Layout buildNakladnaia()
     lineBand(b, QStringLiteral("Rekvezity"), QString(), 0);
     b.expression(QStringLiteral("Rekvezity"), {0, mm(0.3), kWidth, kLine}, s(u"'Реквезиты: ' + [Контакты]")).wrap();
     lineBand(b, QStringLiteral("Doverennost"), s(u"Довереность:"), mm(20), mm(8));
-    b.field(QStringLiteral("DoverennostNomer"), {mm(20), mm(0.3), mm(25), kLine}, kSchet, s(u"Довереность№")).fixed();
-    b.text(QString(), {mm(45), mm(0.3), mm(6), kLine}, s(u" от"));
-    b.field(QStringLiteral("DoverennostData"), {mm(52), mm(0.3), mm(22), kLine}, kSchet, s(u"ДовереностьДата")).fixed();
-    b.text(QString(), {mm(78), mm(0.3), mm(12), kLine}, s(u"выдана:"));
-    b.field(QStringLiteral("Vidana"), {mm(90), mm(0.3), kWidth - mm(90), kLine}, kSchet, s(u"Выдана")).wrap();
+    b.field(QStringLiteral("DoverennostNomer"), {mm(20), mm(0.3), mm(18), kLine}, kSchet, s(u"Довереность№")).fixed();
+    b.text(QString(), {mm(38), mm(0.3), mm(6), kLine}, s(u" от"));
+    b.field(QStringLiteral("DoverennostData"), {mm(45), mm(0.3), mm(20), kLine}, kSchet, s(u"ДовереностьДата")).fixed();
+    b.text(QString(), {mm(67), mm(0.3), mm(12), kLine}, s(u"выдана:"));
+    b.field(QStringLiteral("Vidana"), {mm(79), mm(0.3), kWidth - mm(79), kLine}, kSchet, s(u"Выдана")).wrap();
 
     table(b,
           {{u"Nomer", 8, u"№", u"sum(1)+'.'", Align::Center},
@@ -494,7 +496,7 @@ Layout buildNakladnaia()
            {u"Deklaracia", 13, u"Номер тамож. деклар.", u"'----'", Align::Center}},
           11);
 
-    totalsBand(b, QStringLiteral("QRBand35"), s(u"ВСЕГО: "), QStringLiteral("QRLabel398"), QStringLiteral("ItogSumNakl"));
+    totalsBand(b, QStringLiteral("QRBand35"), s(u"ВСЕГО: "), QStringLiteral("QRLabel398"), QStringLiteral("ItogSumNakl"), mm(14));
     b.band(BandKind::Summary, QStringLiteral("Podpisi"), mm(20));
     b.text(QStringLiteral("Otpustil"), {0, mm(10), mm(18), kLine}, s(u"Отпустил:"));
     signature(b, mm(18), mm(14), mm(60), s(u"(подпись)"));
