@@ -27,7 +27,8 @@ using bench::median;
 using bench::ms;
 
 namespace {
-const int kRuns = 25;
+const int kRuns = 25;   // showings and "ОК" per program
+const int kStarts = 5;  // programs started per database
 }
 
 int main(int argc, char **argv)
@@ -54,51 +55,59 @@ int main(int argc, char **argv)
         Database db;
         if (!db.open(path)) return 1;
         db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0"));
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        TBaza &baza = program.value()->baza();
-        baza.show();
-        baza.FormActivate();
-        QApplication::processEvents();
-        TOptius *dlg = program.value()->settings().Optius();
-        QAction *open = baza.findChild<QAction *>(QStringLiteral("Optiusm"));
-
-        // Showing: from the menu item to the dialog painted.
+        // The first showing happens once per run of the program: a median over fresh programs.
+        QVector<double> firsts, shown, stored;
         QElapsedTimer t;
-        QVector<double> shown;
-        asker.onDialog = [&](QDialog *d) {
-            d->show();
-            d->repaint();
+        for (int run = 0; run < kStarts; ++run) {
+            auto program = Program::assemble(db);
+            if (!program) {
+                out << program.status().toString() << '\n';
+                return 1;
+            }
+            TBaza &baza = program.value()->baza();
+            baza.show();
+            baza.FormActivate();
             QApplication::processEvents();
-            shown << ms(t);
-            dlg->btnCancel->click();
-            return d->result();
-        };
-        for (int i = 0; i <= kRuns; ++i) {
+            TOptius *dlg = program.value()->settings().Optius();
+            QAction *open = baza.findChild<QAction *>(QStringLiteral("Optiusm"));
+
+            // Showing: from the menu item to the dialog painted.
+            QVector<double> times;
+            asker.onDialog = [&](QDialog *d) {
+                d->show();
+                d->repaint();
+                QApplication::processEvents();
+                times << ms(t);
+                dlg->btnCancel->click();
+                return d->result();
+            };
             t.start();
             open->trigger();
-        }
-        first[k] = shown.takeFirst();
-        later[k] = median(shown);
+            firsts << times.takeFirst();
+            if (run > 0) continue;
+            for (int i = 0; i < kRuns; ++i) {
+                t.start();
+                open->trigger();
+            }
+            shown = times;
 
-        // "ОК" with one price changed, the dialog on the price page.
-        QVector<double> stored;
-        asker.onDialog = [&](QDialog *d) {
-            d->show();
-            QAbstractItemModel *m = dlg->DBGrid1->model();
-            m->setData(m->index(0, 1), QString::number(150 + stored.size() % 2));
-            t.start();
-            dlg->btnOk->click();
-            stored << ms(t);
-            return d->result();
-        };
-        for (int i = 0; i < kRuns; ++i) open->trigger();
+            // "ОК" with one price changed.
+            asker.onDialog = [&](QDialog *d) {
+                d->show();
+                QAbstractItemModel *m = dlg->DBGrid1->model();
+                m->setData(m->index(0, 1), QString::number(150 + stored.size() % 2));
+                t.start();
+                dlg->btnOk->click();
+                stored << ms(t);
+                return d->result();
+            };
+            for (int i = 0; i < kRuns; ++i) open->trigger();
+        }
+        first[k] = median(firsts);
+        later[k] = median(shown);
         ok[k] = median(stored);
 
-        out << QStringLiteral("  first showing %1 ms, later showing median %2 ms, \"ОК\" with one price median %3 ms (slowest %4 ms)\n")
+        out << QStringLiteral("  first showing median %1 ms, later showing median %2 ms, \"ОК\" with one price median %3 ms (slowest %4 ms)\n")
                    .arg(first[k], 0, 'f', 1)
                    .arg(later[k], 0, 'f', 1)
                    .arg(ok[k], 0, 'f', 1)

@@ -123,9 +123,10 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
         f.close();
         if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
             return Status::failure(QStringLiteral("Файл «%1» — база данных прежнего формата (Microsoft Jet). Эта версия "
-                                                  "программы её не открывает: создайте новую базу командой "
-                                                  "«miravdb create miravs.mdb» и перенесите в неё данные.")
-                                       .arg(QFileInfo(path).absoluteFilePath()));
+                                                  "программы её не открывает: перенесите данные в новую базу командой "
+                                                  "«miravdb import %2 новая.mdb» (пароль старой базы — ключом "
+                                                  "--password) и поставьте новую базу на место старой под именем miravs.mdb.")
+                                       .arg(QFileInfo(path).absoluteFilePath(), QFileInfo(path).fileName()));
         if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
             return Status::failure(QStringLiteral("Файл «%1» повреждён или не является базой данных программы. "
                                                   "Восстановите его из резервной копии miravs_дд.мм.гггг.bak.")
@@ -224,6 +225,19 @@ Status Database::exec(const QString &sqlText, const QVariantList &binds, QSqlQue
     }
     if (out) *out = q;
     else q->finish();
+    return {};
+}
+
+Status Database::setBulkLoad(bool on)
+{
+    if (engine() != Engine::SQLite) return {};
+    const QStringList pragmas = on ? QStringList{QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF")}
+                                   : QStringList{QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA journal_mode=WAL"),
+                                                 QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("PRAGMA synchronous=NORMAL")};
+    QSqlQuery q(sql());
+    for (const QString &p : pragmas)
+        if (!q.exec(p))
+            return Status::failure(QStringLiteral("Не удалось записать данные в базу."), q.lastError().text() + QStringLiteral(" — ") + p);
     return {};
 }
 

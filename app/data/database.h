@@ -51,6 +51,11 @@ public:
     // Runs a statement with bound values.
     Status exec(const QString &sqlText, const QVariantList &binds = {}, QSqlQuery **out = nullptr);
 
+    // A file being filled from nothing (an import) skips the journal and the flushes while it is
+    // written; false puts both back and makes sure everything is on disk. Whoever uses it
+    // throws the file away when the fill fails.
+    Status setBulkLoad(bool on);
+
     Status begin();
     Status commit();
     void rollback();

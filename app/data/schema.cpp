@@ -417,7 +417,41 @@ QString sqlType(const FieldDef &f, Engine e)
 }
 
 struct IndexDef { const char *table; QStringList fields; bool unique; };
+
+const QList<IndexDef> &indexDefs()
+{
+    static const QList<IndexDef> indexes = {
+        {"Заказчики", {"№"}, true},
+        {"Аппараты", {"№Заказчика", "Тип", "Архив"}, false},
+        {"Аппараты", {"Тип", "Архив"}, false},
+        {"Оплата", {"Код", "Месяц"}, true},
+        {"Оплата", {"Код", "№", "Дата"}, false},
+        {"Оплата", {"№", "Дата"}, false},
+        {"Платёжка", {"№Заказчика"}, false},
+        {"Платёжка", {"Номер", "Дата"}, false},
+        {"Счёт", {"Код"}, true},
+        {"Счёт", {"№Заказчика"}, false},
+        {"ДанныеСчётов", {"Код"}, false},
+        {"Услуги", {"Наименование"}, false},
+        {"Журнал", {"Дата"}, false},
+        {"Вызов", {"КлиентКод"}, false},
+        {"Вызов", {"ККМкод"}, false},
+        {"Пользователи", {"Пользователь"}, false},
+        {"Исходящие", {"Кому"}, false},
+    };
+    return indexes;
+}
 } // namespace
+
+QStringList Catalogue::uniqueKey(const QString &table) const
+{
+    if (const RowSourceDef *t = find(table); t && !t->view)
+        for (const auto &f : t->fields)
+            if (f.autoNumber) return {f.name};
+    for (const auto &ix : indexDefs())
+        if (ix.unique && QString::fromUtf8(ix.table) == table) return ix.fields;
+    return {};
+}
 
 QStringList Catalogue::createStatements(Engine e) const
 {
@@ -439,25 +473,7 @@ QStringList Catalogue::createStatements(Engine e) const
         }
         out << QStringLiteral("CREATE TABLE ") + q(s.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
     }
-    const QList<IndexDef> indexes = {
-        {"Заказчики", {"№"}, true},
-        {"Аппараты", {"№Заказчика", "Тип", "Архив"}, false},
-        {"Аппараты", {"Тип", "Архив"}, false},
-        {"Оплата", {"Код", "Месяц"}, true},
-        {"Оплата", {"Код", "№", "Дата"}, false},
-        {"Оплата", {"№", "Дата"}, false},
-        {"Платёжка", {"№Заказчика"}, false},
-        {"Платёжка", {"Номер", "Дата"}, false},
-        {"Счёт", {"Код"}, true},
-        {"Счёт", {"№Заказчика"}, false},
-        {"ДанныеСчётов", {"Код"}, false},
-        {"Услуги", {"Наименование"}, false},
-        {"Журнал", {"Дата"}, false},
-        {"Вызов", {"КлиентКод"}, false},
-        {"Вызов", {"ККМкод"}, false},
-        {"Пользователи", {"Пользователь"}, false},
-        {"Исходящие", {"Кому"}, false},
-    };
+    const QList<IndexDef> &indexes = indexDefs();
     int n = 0;
     for (const auto &ix : indexes) {
         QStringList cols;

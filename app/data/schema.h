@@ -63,6 +63,9 @@ public:
     QStringList createStatements(Engine engine) const;
     // The row-id column of a base table ("_rid", or its auto-number key).
     QString ridColumn(const QString &table) const;
+    // The fields that no two rows of a base table share: its auto-number key or its unique
+    // index; empty when the table has none.
+    QStringList uniqueKey(const QString &table) const;
 
     static QString clientTable();   // the base tables behind the client and device views
     static QString deviceTable();

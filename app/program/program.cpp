@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "field.h"
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
@@ -12,6 +13,7 @@ namespace mirav {
 
 Program::~Program()
 {
+    m_field.reset();
     m_settings.reset();
     m_payments.reset();
     m_registerDialogs.reset();
@@ -38,6 +40,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_payments->install();
     p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
     p->m_settings->install();
+    p->m_field = std::make_unique<field::TField>(baza, *p->m_pechat);
+    if (Status st = p->m_field->install(); !st) return st;
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

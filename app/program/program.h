@@ -17,6 +17,7 @@ class UsersComponent;
 class RegisterDialogsComponent;
 namespace payments { class TPayments; }
 namespace settings { class TSettings; }
+namespace field { class TField; }
 
 class Program {
 public:
@@ -33,6 +34,7 @@ public:
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
     settings::TSettings &settings() { return *m_settings; }
+    field::TField &field() { return *m_field; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<settings::TSettings> m_settings;
+    std::unique_ptr<field::TField> m_field;
 };
 
 } // namespace mirav

@@ -399,8 +399,14 @@ QWidget *TBaza::buildClientColumn()
     bind(m_mehanik, d.KKM, QStringLiteral("Механик"));
     m_komentarius = edit(QStringLiteral("Komentarius"));
     g4->addWidget(caption(QStringLiteral("Коментарии")), 2, 0);
-    g4->addWidget(m_komentarius, 2, 1, 1, 2);
+    g4->addWidget(m_komentarius, 2, 1);
     bind(m_komentarius, d.KKM, QStringLiteral("Коментарии"), false);
+    // The device's place in its mechanic's route.
+    QLineEdit *order = edit(QStringLiteral("Poriadok"), 24);
+    order->setToolTip(QStringLiteral("Порядок"));
+    order->setAlignment(Qt::AlignCenter);
+    g4->addWidget(order, 2, 2);
+    bind(order, d.KKM, QStringLiteral("Порядок"));
     QLineEdit *kodKKM = edit(QStringLiteral("KodKKM"));
     QLineEdit *kodKlient = edit(QStringLiteral("KodKlient"));
     auto *arhiv = checkBox(QStringLiteral("Arhiv"), QStringLiteral("Архив"));

@@ -3,11 +3,14 @@
 
 #include "delivered.h"
 #include "demo.h"
+#include "importjet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace mirav;
 
@@ -29,7 +32,8 @@ int usage()
     err() << "Использование:\n"
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
-             "  miravdb check FILE\n";
+             "  miravdb check FILE\n"
+             "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n";
     err().flush();
     return 2;
 }
@@ -40,6 +44,51 @@ int fail(const Status &st)
     if (!st.detail().isEmpty()) err() << "  " << st.detail() << '\n';
     err().flush();
     return 1;
+}
+
+// miravdb import OLD NEW [--password P] [--force]: exit 0 when every row and value was carried,
+// 3 when the new database was written with losses the report names, 1 when nothing was written.
+int importCommand(const QString &oldFile, QStringList args)
+{
+    if (args.isEmpty() || args.first().startsWith(u'-')) {
+        err() << "Не указан файл новой базы данных.\n";
+        return usage();
+    }
+    const QString newFile = args.takeFirst();
+    ImportOptions o;
+    o.password = ConnectionSettings::load(ConnectionSettings::defaultIniPath()).password;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--force") {
+            o.force = true;
+        } else if (args[i] == u"--password" && i + 1 < args.size()) {
+            o.password = args[++i];
+        } else {
+            err() << "Неизвестный параметр: " << args[i] << '\n';
+            return usage();
+        }
+    }
+    // The progress line is rewritten in place on a terminal and left out of a redirected log.
+    // Standard error is the reader's while it reads.
+    const bool terminal = isatty(fileno(stdout));
+    if (terminal)
+        o.progress = [](const QString &line) {
+            out() << '\r' << line << QStringLiteral("          ");
+            out().flush();
+        };
+    QElapsedTimer timer;
+    timer.start();
+    auto report = importJet(oldFile, newFile, o);
+    if (terminal) {
+        out() << '\r' << QString(60, u' ') << '\r';
+        out().flush();
+    }
+    if (!report) return fail(report.status());
+    out() << report->text();
+    out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
+                 .arg(QFileInfo(newFile).absoluteFilePath())
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    out().flush();
+    return report->complete() ? 0 : 3;
 }
 
 } // namespace
@@ -54,6 +103,7 @@ int main(int argc, char **argv)
     if (args.size() < 2) return usage();
     const QString command = args.takeFirst();
     const QString file = args.takeFirst();
+    if (command == u"import") return importCommand(file, args);
     if (command != u"create" && command != u"demo" && command != u"check") {
         err() << "Неизвестная команда: " << command << '\n';
         return usage();

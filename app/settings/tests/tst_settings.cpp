@@ -815,6 +815,15 @@ private Q_SLOTS:
             QVERIFY(!d.isVisible());
         });
         QCOMPARE(f.stored("Телефон").toString(), QStringLiteral("(843) 200-00-00"));
+
+        // And on the price grid with no cell open.
+        f.settings([&](TOptius &d) {
+            QAbstractItemModel *m = d.DBGrid1->model();
+            m->setData(m->index(2, 1), QStringLiteral("140"));
+            QTest::keyClick(d.DBGrid1, Qt::Key_Return);
+            QVERIFY(!d.isVisible());
+        });
+        QCOMPARE(f.storedPrice("ТО счётчиков"), Money::fromRoubles(140).ticks());
     }
 };
 

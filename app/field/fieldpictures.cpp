@@ -1,0 +1,148 @@
+#include "fieldpictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace mirav::field::pictures {
+
+namespace {
+
+const QColor kInk(40, 40, 48);
+const QColor kBlue(38, 92, 170);
+const QColor kGreen(40, 140, 60);
+
+QIcon draw(void (*paint)(QPainter &))
+{
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pm(16 * scale, 16 * scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        paint(p);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+void sheet(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    QPainterPath s;
+    s.moveTo(2.5, 1.5);
+    s.lineTo(9.5, 1.5);
+    s.lineTo(12.5, 4.5);
+    s.lineTo(12.5, 14.5);
+    s.lineTo(2.5, 14.5);
+    s.closeSubpath();
+    p.drawPath(s);
+    p.setPen(QPen(QColor(150, 150, 160), 1));
+    for (int y = 5; y <= 11; y += 2) p.drawLine(QPointF(4.5, y + 0.5), QPointF(10.5, y + 0.5));
+}
+
+void plansPicture(QPainter &p)
+{
+    sheet(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawEllipse(QRectF(9, 9, 6, 6));
+}
+
+void refreshPicture(QPainter &p)
+{
+    p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(2.5, 2.5, 11, 11), 30 * 16, 300 * 16);
+    QPainterPath head;
+    head.moveTo(14.5, 2);
+    head.lineTo(14.5, 7.5);
+    head.lineTo(9, 7.5);
+    head.closeSubpath();
+    p.fillPath(head, kGreen);
+}
+
+void previewPicture(QPainter &p)
+{
+    sheet(p);
+    p.setPen(QPen(kInk, 1.4));
+    p.setBrush(QColor(200, 225, 255));
+    p.drawEllipse(QRectF(6, 6, 6, 6));
+    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11.5, 11.5), QPointF(14.5, 14.5));
+}
+
+void printPicture(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));
+    p.setBrush(QColor(200, 200, 210));
+    p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 10.5, 7, 4));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawEllipse(QRectF(11.5, 8, 2, 2));
+}
+
+} // namespace
+
+QIcon plans() { return draw(plansPicture); }
+QIcon refresh() { return draw(refreshPicture); }
+QIcon preview() { return draw(previewPicture); }
+QIcon print() { return draw(printPicture); }
+
+QImage notice()
+{
+    QImage image(306, 139, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel(2.5, 2.5, 300, 133);
+    QLinearGradient g(panel.topLeft(), panel.bottomLeft());
+    g.setColorAt(0, QColor(236, 244, 252));
+    g.setColorAt(1, QColor(196, 216, 240));
+    p.setPen(QPen(kBlue, 2));
+    p.setBrush(g);
+    p.drawRoundedRect(panel, 14, 14);
+    // A band along the top, as a caption would be.
+    QPainterPath top;
+    top.addRoundedRect(panel.adjusted(1, 1, -1, -panel.height() + 24), 13, 13);
+    p.fillPath(top, QColor(70, 120, 190));
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(16, 4, 270, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Поверка весов"));
+    return image;
+}
+
+QPixmap scales()
+{
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 7), QPointF(20, 33));
+    p.drawLine(QPointF(7, 11), QPointF(33, 11));
+    p.drawLine(QPointF(12, 34), QPointF(28, 34));
+    p.setPen(QPen(kInk, 1.2));
+    for (double x : {9.0, 31.0}) {
+        p.drawLine(QPointF(x, 11), QPointF(x - 5, 22));
+        p.drawLine(QPointF(x, 11), QPointF(x + 5, 22));
+        p.setBrush(QColor(230, 180, 60));
+        p.drawChord(QRectF(x - 7, 16, 14, 12), 180 * 16, 180 * 16);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 40, 40));
+    p.drawEllipse(QRectF(16.5, 3.5, 7, 7));
+    return pm;
+}
+
+} // namespace mirav::field::pictures

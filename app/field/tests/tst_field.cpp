@@ -1,0 +1,715 @@
+// The field service on the assembled program, offscreen: plans and their fill, the route sheet,
+// service calls and their act, the verification at start-up and its notice.
+
+#include "asker.h"
+#include "baza.h"
+#include "clock.h"
+#include "dates.h"
+#include "editplan.h"
+#include "field.h"
+#include "journaltexts.h"
+#include "money.h"
+#include "msgpoverka.h"
+#include "passwords.h"
+#include "payments.h"
+#include "pechat.h"
+#include "program.h"
+#include "testdb.h"
+#include "vizov.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace mirav;
+using namespace mirav::field;
+using report::Document;
+using report::RunResult;
+
+namespace {
+
+// What would have gone to the screen or the printer; prints end as `printResult` says.
+class RecordingOutput : public report::ReportOutput {
+public:
+    void preview(const Document &doc) override { previews.append(doc); }
+    RunResult print(const Document &doc) override
+    {
+        if (printResult == RunResult::Done) prints.append(doc);
+        return printResult;
+    }
+    QVector<Document> previews, prints;
+    RunResult printResult = RunResult::Done;
+};
+
+QStringList texts(const Document &doc)
+{
+    QStringList out;
+    for (const auto &page : doc.pages)
+        for (const auto &item : page.items)
+            if (item.kind == report::PageItem::Kind::Text) out << item.text();
+    return out;
+}
+
+QStringList textsOf(const Document &doc, const QString &element)
+{
+    QStringList out;
+    for (const auto &page : doc.pages)
+        for (const auto *item : page.itemsOf(element)) out << item->text();
+    return out;
+}
+
+// Texts of one detail row of the route sheet, left to right.
+QStringList planLine(const Document &doc, int row)
+{
+    QStringList out;
+    for (int c = 0; c < 18; ++c) {
+        const QString text = textsOf(doc, QStringLiteral("QRDetail%1").arg(c)).value(row - 1);
+        // A cell too narrow for its text wraps it.
+        out << (text.contains(u'\n') ? text.simplified() : text);
+    }
+    return out;
+}
+
+struct Fixture {
+    test::TestDb t;
+    FixedClock clock;
+    ScriptedAsker asker;
+    RecordingOutput output;
+    std::unique_ptr<Program> program;
+    TBaza *baza = nullptr;
+    TField *field = nullptr;
+
+    explicit Fixture(QDate today = QDate(2024, 3, 15)) : clock(QDateTime(today, QTime(10, 0, 0)))
+    {
+        Clock::set(&clock);
+        Asker::set(&asker);
+        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"СообщениеПоверки\" = 0");
+    }
+    ~Fixture()
+    {
+        program.reset();
+        Passwords::setIterations(0);
+        Asker::set(nullptr);
+        Clock::set(nullptr);
+    }
+    void client(int number, const QString &name = {})
+    {
+        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Контакты\", \"Договор№\", \"ДоговорДата\", \"Тариф\") "
+               "VALUES (?, ?, ?, ?, '2023-06-01', ?)",
+               {number, name.isEmpty() ? QStringLiteral("Заказчик %1").arg(number) : name,
+                QStringLiteral("тел. %1").arg(number), number % 1000, 150 * Money::Scale});
+    }
+    // kind: 0 cash register, 1 banknote counter, 2 scales.
+    int device(int client, const QString &model, int mechanic, const QVariant &order = {}, int kind = 0,
+               bool archived = false, const QVariant &made = {})
+    {
+        t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Механик\", \"Порядок\", \"Архив\", "
+               "\"Установка\", \"ДатаИзготовления\", \"Рег№\", \"Пароль\", \"ДатаТО\", \"Коментарии\") "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1234', '77', '2023-07-01', 'у входа')",
+               {client, kind, model, mechanic, order, archived ? 1 : 0, QStringLiteral("Баумана"), made});
+        return t.scalar("SELECT max(\"№\") FROM \"Аппараты\"").toInt();
+    }
+    void month(int device, const QString &label, const QVariant &roubles)
+    {
+        t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") VALUES (?, ?, ?, ?)",
+               {device, label, monthLabelDate(label)->toString(Qt::ISODate),
+                roubles.isNull() ? QVariant() : QVariant(qint64(roubles.toDouble() * Money::Scale))});
+    }
+    QVariant deviceField(int device, const char *name)
+    {
+        return t.scalar(QStringLiteral("SELECT \"%1\" FROM \"Аппараты\" WHERE \"№\" = ?").arg(QString::fromUtf8(name)), {device});
+    }
+    int count(const char *table) { return t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt(); }
+    QStringList journal()
+    {
+        QStringList out;
+        QSqlQuery *q = nullptr;
+        t.db().exec("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
+        while (q->next()) out << q->value(0).toString();
+        q->finish();
+        return out;
+    }
+    TBaza &open()
+    {
+        auto p = Program::assemble(t.db());
+        if (!p) qFatal("%s", qPrintable(p.status().toString()));
+        program = std::move(p.value());
+        baza = &program->baza();
+        field = &program->field();
+        program->pechat().setOutput(&output);
+        program->pechat().setMessenger([this](const QString &title, const QString &text) {
+            asker.inform(nullptr, title, text);
+        });
+        baza->FormActivate();
+        return *baza;
+    }
+    TEditPlan &plan(int mechanic)
+    {
+        field->showPlan(mechanic);
+        return *field->editPlan();
+    }
+    // The devices of the plan window, in the grid's order, by model.
+    QStringList planModels()
+    {
+        QStringList out;
+        TEditPlan &p = *field->editPlan();
+        for (int r = 0; r < p.DBGrid1->model()->rowCount(); ++r) out << p.DBGrid1->model()->index(r, 4).data().toString();
+        return out;
+    }
+    Document producePlan()
+    {
+        auto doc = program->pechat().produce(QStringLiteral("Plan"));
+        if (!doc) qFatal("%s", qPrintable(doc.status().toString()));
+        return doc.value();
+    }
+};
+
+} // namespace
+
+class TstField : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---------------------------------------------------------------------------------------
+    // Plans
+
+    void planHoldsTheMechanicsWorkingDevicesInVisitingOrder()
+    {
+        Fixture f;
+        f.client(100);
+        f.client(200);
+        f.device(100, "Касби-02Ф №1", 1, 3);
+        f.device(100, "Весы-2 №2", 1, {}, 2);
+        f.device(200, "Счётчик №3", 1, 1, 1);
+        f.device(200, "Касби-02Ф №4", 1, 1, 0, true);   // archived
+        f.device(200, "Касби-02Ф №5", 2, 2);
+        f.device(200, "Касби-02Ф №6", 0);
+        f.device(100, "Касби-02Ф №7", 1, 1);
+        f.open();
+
+        TEditPlan &p = f.plan(1);
+        QCOMPARE(p.windowTitle(), QStringLiteral("План Механика - 1"));
+        QVERIFY(p.isVisible());
+        // By Порядок, equal ones as inserted, without one last.
+        QCOMPARE(f.planModels(), (QStringList{"Счётчик №3", "Касби-02Ф №7", "Касби-02Ф №1", "Весы-2 №2"}));
+        QCOMPARE(p.statusText(0), QStringLiteral("4"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Редактирование: План Механика - 1"));
+
+        f.baza->findChild<QAction *>(QStringLiteral("mnMehanik0"))->trigger();
+        QCOMPARE(p.windowTitle(), QStringLiteral("Буфер планов Механиков"));
+        QCOMPARE(f.planModels(), QStringList{"Касби-02Ф №6"});
+        QCOMPARE(p.statusText(0), QStringLiteral("1"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Редактирование: Буфер планов Механиков"));
+    }
+
+    void gridEditsAreWrittenAtOnceAndSortedOnRefresh()
+    {
+        Fixture f;
+        f.client(100);
+        const int a = f.device(100, "Касби-02Ф №1", 1, 1);
+        const int b = f.device(100, "Касби-02Ф №2", 1, 2);
+        f.open();
+        TEditPlan &p = f.plan(1);
+        QAbstractItemModel *m = p.DBGrid1->model();
+
+        // A later place in the route: written at once, the row stays where it is until a refresh.
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("5")));
+        QCOMPARE(f.deviceField(a, "Порядок").toInt(), 5);
+        QCOMPARE(f.planModels(), (QStringList{"Касби-02Ф №1", "Касби-02Ф №2"}));
+        p.ToolButtonRefresh->click();
+        QCOMPARE(f.planModels(), (QStringList{"Касби-02Ф №2", "Касби-02Ф №1"}));
+
+        // A mechanic out of range is refused; another mechanic moves the device.
+        QVERIFY(!m->setData(m->index(0, 3), QStringLiteral("7")));
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("от 0 до 6")));
+        QCOMPARE(f.deviceField(b, "Механик").toInt(), 1);
+        QVERIFY(m->setData(m->index(0, 3), QStringLiteral("3")));
+        QCOMPARE(f.deviceField(b, "Механик").toInt(), 3);
+        p.ToolButtonRefresh->click();
+        QCOMPARE(f.planModels(), QStringList{"Касби-02Ф №1"});
+        QCOMPARE(p.statusText(0), QStringLiteral("1"));
+        // Panel 0 counts again on a click or a key in the grid.
+        auto *panel = p.findChild<QLabel *>(QStringLiteral("StatusPanel0"));
+        panel->clear();
+        QTest::mouseClick(p.DBGrid1->viewport(), Qt::LeftButton);
+        QCOMPARE(p.statusText(0), QStringLiteral("1"));
+        panel->clear();
+        QTest::keyClick(p.DBGrid1, Qt::Key_Down);
+        QCOMPARE(p.statusText(0), QStringLiteral("1"));
+    }
+
+    void fillTakesTheSixMonthsAndLeavesTheMainWindowAlone()
+    {
+        Fixture f;   // 15.03.2024: Декабрь-23 … Май-24
+        f.client(100);
+        const int a = f.device(100, "Касби-02Ф №1", 1, 1);
+        const int b = f.device(100, "Касби-02Ф №2", 1, 2);
+        // a: Декабрь-23 has no row, Январь-24 unpaid, Февраль-24 nothing owed, Март-24 paid; a
+        // month outside the six is not read.
+        f.month(a, "Январь-24", {});
+        f.month(a, "Февраль-24", 0);
+        f.month(a, "Март-24", 150.5);
+        f.month(a, "Июнь-24", 99);
+        f.month(b, "Май-24", 300);
+        TBaza &baza = f.open();
+
+        // A payment document is being entered on the main window, with a month typed.
+        auto &pay = f.program->payments();
+        baza.btnOlpataClick();
+        pay.page()->ToolButton27->click();
+        QTest::keyClicks(pay.page()->NomerPlata, "12");
+        QTest::keyClicks(pay.page()->DataPlata, "14.03.2024");
+        QTest::keyClicks(pay.grid()->Mans(9), "150");
+        const int monthRows = f.count("Оплата");
+        const int paymentDocs = f.count("Платёжка");
+
+        TEditPlan &p = f.plan(1);
+        QVERIFY(p.CreateOplat());
+        const QStringList fields = planMonthFields();
+        const QVariantList expectA = {QVariant(), QVariant(), 0, 150.5 * Money::Scale, QVariant(), QVariant()};
+        for (int j = 0; j < 6; ++j) {
+            const QVariant va = f.deviceField(a, fields[j].toUtf8().constData());
+            QCOMPARE(va.isNull(), expectA[j].isNull());
+            if (!va.isNull()) QCOMPARE(va.toLongLong(), expectA[j].toLongLong());
+        }
+        QCOMPARE(f.deviceField(b, "tM2").toLongLong(), 300 * Money::Scale);
+        QVERIFY(f.deviceField(b, "tM0").isNull());
+
+        // Nothing of the payment being entered was written, stamped or ended.
+        QCOMPARE(f.count("Оплата"), monthRows);
+        QCOMPARE(f.count("Платёжка"), paymentDocs);
+        QVERIFY(pay.savePlataEnabled());
+        QCOMPARE(pay.grid()->Mans(9)->text(), QStringLiteral("150"));
+        QCOMPARE(f.t.scalar("SELECT count(*) FROM \"Оплата\" WHERE \"№\" IS NOT NULL").toInt(), 0);
+
+        // The sheet prints the values just filled: no row and unpaid empty, 0 as 0.
+        p.PreviewClick();
+        QCOMPARE(f.output.previews.size(), 1);
+        const QStringList line = planLine(f.output.previews.first(), 1);
+        QCOMPARE(line.mid(9, 6), (QStringList{"", "", "0", "150,5", "", ""}));
+    }
+
+    void cancelAfterOneRowKeepsItAndShowsNothing()
+    {
+        Fixture f;
+        f.client(100);
+        const int a = f.device(100, "Касби-02Ф №1", 1);
+        const int b = f.device(100, "Касби-02Ф №2", 1);
+        f.month(a, "Март-24", 100);
+        f.month(b, "Март-24", 200);
+        f.open();
+        TEditPlan &p = f.plan(1);
+        // "отмена" is pressed while the first row is being filled.
+        QObject::connect(p.ProgressBar1, &QProgressBar::valueChanged, p.Cancel, [&p](int row) {
+            QVERIFY(p.ProgressBar1->isVisible() && p.Cancel->isVisible() && p.LabelLoad->isVisible());
+            if (row == 1) QTimer::singleShot(0, p.Cancel, &QPushButton::click);
+        });
+        p.PreviewClick();
+        QVERIFY(f.output.previews.isEmpty());
+        QCOMPARE(f.deviceField(a, "tM0").toLongLong(), 100 * Money::Scale);
+        QVERIFY(f.deviceField(b, "tM0").isNull());
+        QVERIFY(!p.ProgressBar1->isVisible() && !p.Cancel->isVisible() && !p.LabelLoad->isVisible());
+        QVERIFY(!p.isFilling());
+    }
+
+    void routeSheetPage()
+    {
+        Fixture f(QDate(2024, 2, 10));
+        f.client(100, QStringLiteral("ООО «Весна»"));
+        const int a = f.device(100, "Касби-02Ф №1", 4, 2);
+        f.device(100, "Касби-02Ф №2", 4, 1);
+        f.month(a, "Апрель-24", 150);
+        f.open();
+        TEditPlan &p = f.plan(4);
+        QVERIFY(p.CreateOplat());
+        const Document doc = f.producePlan();
+        QCOMPARE(doc.pages.size(), 1);
+        QVERIFY(doc.pages.first().landscape);
+        const QStringList all = texts(doc);
+        QCOMPARE(all.mid(0, 3), (QStringList{"План Механика №4", "Февраль 2024 г.", "ООО «Техсервис-Казань»"}));
+        const QStringList headings = {"№", "   Место установки", "Заказчик", "ИНН и тел.", "ККМ", "Р.№/Пар.", "Догог.",
+                                      "Тариф", "Дата ТО", "месячные оплаты за ТО", "Ноябрь-23", "Декабрь-23",
+                                      "Январь-24", "Февраль-24", "Март-24", "Апрель-24", "Заключение", "День", "Подпись"};
+        QCOMPARE(all.mid(3, headings.size()), headings);
+        QCOMPARE(planLine(doc, 1), (QStringList{"1.", " Баумана", "ООО «Весна»", "тел. 100", "Касби-02Ф №2", "1234  77",
+                                                 "№100 01.06.2023", "150", "01.07.2023", "", "", "", "", "", "",
+                                                 "  у входа", "", ""}));
+        QCOMPARE(planLine(doc, 2).mid(0, 1), QStringList{"2."});
+        QCOMPARE(planLine(doc, 2).value(14), QStringLiteral("150"));   // Апрель-24, the last month
+        QCOMPARE(all.mid(all.size() - 3),
+                 (QStringList{"Механик №4", "     Данные от 10.02.2024 г.", "Страница 1"}));
+    }
+
+    void emptyPlanPrintsItsNumberAndHeadingsOnly()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 1);
+        f.open();
+        TEditPlan &p = f.plan(5);
+        QCOMPARE(p.statusText(0), QStringLiteral("0"));
+        p.PrintClick();
+        QCOMPARE(f.output.prints.size(), 1);
+        const Document &doc = f.output.prints.first();
+        QCOMPARE(textsOf(doc, "QRLabelPlan"), QStringList{"План Механика №5"});
+        QCOMPARE(textsOf(doc, "QRLabelMehanik"), QStringList{"Механик №5"});
+        QVERIFY(textsOf(doc, "QRDetail0").isEmpty());
+        QCOMPARE(textsOf(doc, "M2"), QStringList{"Май-24"});
+    }
+
+    // The device panel's route place belongs to the current device, not to the plan's row.
+    void orderEditFollowsTheCurrentDevice()
+    {
+        Fixture f;
+        f.client(100);
+        f.client(200);
+        const int first = f.device(100, "Касби-02Ф №1", 1, 1);
+        const int other = f.device(200, "Касби-02Ф №2", 1, 2);
+        TBaza &baza = f.open();
+        TEditPlan &p = f.plan(1);
+        p.DBGrid1->setCurrentIndex(p.DBGrid1->model()->index(1, 0));   // the plan stands on the other client's device
+        QCOMPARE(baza.data().KKM.value(QStringLiteral("№")).toInt(), first);
+        auto *order = baza.findChild<QLineEdit *>(QStringLiteral("Poriadok"));
+        QVERIFY(order);
+        QCOMPARE(order->text(), QStringLiteral("1"));
+        baza.findChild<QToolButton *>(QStringLiteral("btEdit"))->click();
+        order->clear();
+        QTest::keyClicks(order, "7");
+        QVERIFY(baza.btSaveClick());
+        QCOMPARE(f.deviceField(first, "Порядок").toInt(), 7);
+        QCOMPARE(f.deviceField(other, "Порядок").toInt(), 2);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Service calls
+
+    void callIsStoredAndJournalled()
+    {
+        Fixture f;
+        f.client(100, QStringLiteral("ООО «Весна»"));
+        f.device(100, "Касби-02Ф №1", 3);
+        const int device = f.device(100, "Касби-02Ф №2", 2);
+        TBaza &baza = f.open();
+        f.baza->tabs()->setCurrentIndex(1);
+        baza.Tabs1MouseUp();
+        QStringList shown;
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            shown << v.windowTitle() << v.Meh->text() << v.TimeV->text() << v.DataV->text() << v.ComboBox1->currentText();
+            v.Meh->setText(QStringLiteral("4"));
+            v.ComboBox1->setCurrentText(QStringLiteral("Сбилась дата"));
+            v.ToolButtonSave->click();
+            return v.result();
+        };
+        QAction *call = baza.findChild<QAction *>(QStringLiteral("mnVizov"));
+        QCOMPARE(call->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        call->trigger();
+        QCOMPARE(f.asker.dialogs, QStringList{"Vizov"});
+        QCOMPARE(shown, (QStringList{"Вызов электромеханика", "2", "10:00:00", "15.03.2024", ""}));
+        QCOMPARE(f.count("Вызов"), 1);
+        QSqlQuery *q = nullptr;
+        f.t.db().exec("SELECT \"Дата\", \"Время\", \"Механик\", \"КлиентКод\", \"ККМкод\", \"Пользователь\", \"Вызов\" FROM \"Вызов\"", {}, &q);
+        QVERIFY(q->next());
+        QCOMPARE(q->value(0).toString(), QStringLiteral("2024-03-15"));
+        QCOMPARE(q->value(1).toString(), QStringLiteral("10:00:00"));
+        QCOMPARE(q->value(2).toInt(), 4);
+        QCOMPARE(q->value(3).toInt(), 100);
+        QCOMPARE(q->value(4).toInt(), device);
+        QCOMPARE(q->value(5).toString(), QString());
+        QCOMPARE(q->value(6).toString(), QStringLiteral("Сбилась дата"));
+        q->finish();
+        QCOMPARE(f.journal().last(), QStringLiteral("Вызов механика 4"));
+    }
+
+    void badCallInputStoresNothing_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mechanic 9") << "Meh" << "9";
+        QTest::newRow("mechanic text") << "Meh" << "Иванов";
+        QTest::newRow("time") << "TimeV" << "25:10";
+        QTest::newRow("date") << "DataV" << "31.04.2024";
+    }
+    void badCallInputStoresNothing()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 3);
+        f.open();
+        const int journalLines = f.journal().size();
+        bool stillOpen = true;
+        QString focused;
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            v.show();
+            v.findChild<QLineEdit *>(control)->setText(text);
+            for (QToolButton *b : {v.ToolButtonSave, v.ToolButtonPreview, v.ToolButtonPrint}) {
+                b->click();
+                stillOpen = stillOpen && v.result() == QDialog::Rejected && v.isVisible();
+                focused += v.focusWidget() ? v.focusWidget()->objectName() + u' ' : QStringLiteral("? ");
+            }
+            v.reject();
+            return v.result();
+        };
+        f.field->serviceCall();
+        QVERIFY(stillOpen);
+        QCOMPARE(f.asker.asked.size(), 3);
+        QCOMPARE(focused.trimmed(), (QStringList{control, control, control}.join(u' ')));
+        QCOMPARE(f.count("Вызов"), 0);
+        QCOMPARE(f.journal().size(), journalLines);
+        QVERIFY(f.output.previews.isEmpty() && f.output.prints.isEmpty());
+    }
+
+    void printStoresOnlyWhenItPrinted_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("printed") << int(RunResult::Done) << true;
+        QTest::newRow("no printer") << int(RunResult::NoPrinter) << false;
+        QTest::newRow("cancelled") << int(RunResult::Cancelled) << false;
+    }
+    void printStoresOnlyWhenItPrinted()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, stored);
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 3);
+        f.open();
+        f.output.printResult = RunResult(result);
+        bool closed = false;
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            v.show();
+            v.ToolButtonPreview->click();   // a preview alone stores nothing
+            if (f.count("Вызов") != 0) return -1;
+            v.ToolButtonPrint->click();
+            closed = v.result() == QDialog::Accepted;
+            if (!closed) v.reject();
+            return v.result();
+        };
+        f.field->serviceCall();
+        QCOMPARE(f.output.previews.size(), 1);
+        QCOMPARE(closed, stored);
+        QCOMPARE(f.count("Вызов"), stored ? 1 : 0);
+        QCOMPARE(f.journal().last() == QStringLiteral("Вызов механика 3"), stored);
+    }
+
+    void mechanicIsRefusedThenAnOperatorCalls()
+    {
+        Fixture f;
+        Passwords::setIterations(1000);
+        for (const auto &[name, role, password] : {std::tuple{"Петров П.П.", "Механик", "m"}, {"Орлова О.О.", "Оператор", "o"}})
+            f.t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
+                     {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 3);
+        f.asker.onDialog = [](QDialog *) { return int(QDialog::Rejected); };   // start-up login left alone
+        f.open();
+        Session &s = f.baza->session();
+        s.setCurrentAccount(1);
+        s.setAuthenticated(true);
+        QStringList dialogs;
+        f.asker.onDialog = [&](QDialog *d) {
+            dialogs << d->objectName();
+            if (d->objectName() == QStringLiteral("Vizov")) {
+                static_cast<TVizov *>(d)->ToolButtonSave->click();
+                return d->result();
+            }
+            s.setCurrentAccount(2);   // the login offered on refusal: an operator logs in
+            s.setAuthenticated(true);
+            return int(QDialog::Accepted);
+        };
+        f.asker.dialogs.clear();
+        f.field->serviceCall();
+        QCOMPARE(dialogs.size(), 2);
+        QCOMPARE(dialogs.last(), QStringLiteral("Vizov"));
+        QCOMPARE(f.t.scalar("SELECT \"Пользователь\" FROM \"Вызов\"").toString(), QStringLiteral("Орлова О.О."));
+    }
+
+    void noDeviceNoDialog()
+    {
+        Fixture f;
+        f.open();
+        f.field->serviceCall();
+        QVERIFY(f.asker.dialogs.isEmpty());
+        QCOMPARE(f.asker.lastText(), QStringLiteral("Нет аппарата, к которому можно вызвать механика."));
+        QCOMPARE(f.count("Вызов"), 0);
+    }
+
+    void callActPage_data()
+    {
+        QTest::addColumn<QVariant>("price");   // roubles; null: no such row
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("whole") << QVariant(350) << "350,00 р.";
+        QTest::newRow("kopecks") << QVariant(350.5) << "350,50 р.";
+        QTest::newRow("no row") << QVariant() << "Договор ТО";
+    }
+    void callActPage()
+    {
+        QFETCH(QVariant, price);
+        QFETCH(QString, printed);
+        Fixture f;
+        if (price.isNull())
+            f.t.exec("DELETE FROM \"Услуги\" WHERE \"Наименование\" = 'Вызов технического специалиста'");
+        else
+            f.t.exec("UPDATE \"Услуги\" SET \"Цена\" = ? WHERE \"Наименование\" = 'Вызов технического специалиста'",
+                     {qint64(price.toDouble() * Money::Scale)});
+        f.client(100, QStringLiteral("ООО «Весна»"));
+        f.device(100, "Касби-02Ф №77", 3);
+        f.open();
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            v.ComboBox1->setCurrentText(QStringLiteral("Провести ТО"));
+            v.ToolButtonPrint->click();
+            return v.result();
+        };
+        f.field->serviceCall();
+        QCOMPARE(f.output.prints.size(), 1);
+        const Document &doc = f.output.prints.first();
+        QCOMPARE(textsOf(doc, "QRLabelAkt").size(), 2);   // two copies in one job
+        QCOMPARE(textsOf(doc, "QRLabelPrice"), (QStringList{printed, printed}));
+        QCOMPARE(textsOf(doc, "QRLabelSum"), (QStringList{printed, printed}));
+        // The price list is whole again.
+        QVERIFY(f.baza->data().ListUslugi.filter().isEmpty());
+
+        // One copy, top to bottom (wrapped lines joined, empty cells left out).
+        QStringList one;
+        for (QString text : texts(doc)) {
+            text.replace(u'\n', u' ');
+            if (!text.isEmpty()) one << text;
+        }
+        one = one.mid(0, one.indexOf(QStringLiteral("АКТ"), 1));
+        const QStringList expected = {
+            "АКТ", "вызов специалиста", "Мы, нижеподписавшиеся. Ответственное лицо Заказчика:", "ООО «Весна»",
+            "с одной стороны и ответсвенное лицо Исполителя: ООО «Техсервис-Казань», с другой стороны, составили акт о "
+            "нижеследующем:",
+            "1. Исполнитель произвёл выезд по заявке отвественного лица Заказчика, по адресу: ", "Баумана",
+            "2. Оператор (ответственное лицо Исполнителя) приявший вызов:",
+            "3. Причина вызова:", "Провести ТО", "4. Номер механика отправленного на вызов:", "3",
+            "5. Модель и заводской номер аппарата:", "Касби-02Ф №77", "6. Дата и время вызова:", "15.03.2024г. / 10:00:00",
+            "7. Дата и время прибытия специалиста: \"___\" _____________ 20__ г.     __________________",
+            "8. Проводимые работы:", "№", "Наименование работ", "Кол-во", "Цена", "Сумма",
+            "1.", "  Выезд специалиста", "1", printed, printed, "2.", "3.", "4.", "5.",
+            "Всего к оплате: _________ руб. ____ коп.  / _____________________________________________________ /",
+            "сумма прописью",
+            "в том числе НДС: ___________ руб. _____ коп.                     НсП: ___________ руб. ______ коп.",
+            "Объём работ выполнен Исполнителем в полном объёме и в соответствии с договором: №100 от 01.06.2023",
+            "Заказчик притензий к качеству работ не имеет.", "Ответственное лицо Исполнителя:",
+            "Ответственное лицо Заказчика:", "__________________________", "__________________________", "М.П.", "М.П."};
+        QCOMPARE(one, expected);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Verification
+
+    void startupVerification_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("overdue");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("on, overdue") << true << true << "Весы" << true;
+        QTest::newRow("on, none") << true << false << "ККМ" << false;
+        QTest::newRow("off, overdue") << false << true << "ККМ" << true;
+        QTest::newRow("off, none") << false << false << "ККМ" << false;
+    }
+    void startupVerification()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, overdue);
+        QFETCH(QString, base);
+        QFETCH(bool, menu);
+        Fixture f;   // 15.03.2024: the cut-off is 15.02.2023
+        f.t.exec("UPDATE \"Фирма\" SET \"СообщениеПоверки\" = ?, \"БазаТИП\" = 0", {setting ? 1 : 0});
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 1, {}, 0, false, QStringLiteral("2010-01-01"));
+        f.device(100, "ВЛКТ-500 №2", 1, {}, 2, false, overdue ? QStringLiteral("2023-02-14") : QStringLiteral("2023-02-15"));
+        TBaza &b = f.open();
+        QCOMPARE(b.registerCaption(), base);
+        QCOMPARE(b.findChild<QAction *>(QStringLiteral("NoPoverka"))->isEnabled(), menu);
+        TmsgPoverka *notice = f.field->msgPoverka();
+        const bool shown = setting && overdue;
+        QCOMPARE(notice && notice->isVisible(), shown);
+        if (!shown) return;
+        QCOMPARE(notice->Label1->text(), noticeText(1));
+        QCOMPARE(notice->pos(), b.pos() + QPoint(150, 15));
+        QCOMPARE(notice->opacity(), 230);
+        QVERIFY(notice->Timer1->isActive());
+        // The white surround is cut away, the panel stays.
+        QVERIFY(!notice->mask().contains(QPoint(0, 0)) && !notice->mask().contains(QPoint(305, 70)));
+        QVERIFY(notice->mask().contains(QPoint(150, 70)));
+    }
+
+    // With the setting off the list still holds only the overdue scales.
+    void verificationListPage()
+    {
+        Fixture f;
+        f.client(100, QStringLiteral("ООО «Весна»"));
+        f.device(100, "ВЛКТ-500 №1", 1, {}, 2, false, QStringLiteral("2023-02-14"));
+        f.device(100, "ВЛКТ-500 №2", 1, {}, 2, false, QStringLiteral("2023-02-15"));
+        f.device(100, "ВЛКТ-500 №3", 1, {}, 2, true, QStringLiteral("2020-01-01"));   // archived
+        f.device(100, "ВЛКТ-500 №4", 1, {}, 2, false, {});                            // never verified
+        TBaza &b = f.open();
+        QAction *item = b.findChild<QAction *>(QStringLiteral("NoPoverka"));
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QCOMPARE(f.output.previews.size(), 1);
+        const Document &doc = f.output.previews.first();
+        QCOMPARE(texts(doc), (QStringList{"Весы с истекающей поверкой.", "15.03.2024", "№", "   Место установки", "Заказчик",
+                                          "Контакты", "ККМ", "Дата поверки", "День", "Подп. заказчика", "1.", " Баумана",
+                                          "ООО «Весна»", "тел. 100", "ВЛКТ-500 №1", "14.02.2023", "", ""}));
+    }
+
+    void noticeFadesAway()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"СообщениеПоверки\" = 1");
+        f.client(100);
+        f.device(100, "ВЛКТ-500 №1", 1, {}, 2, false, QStringLiteral("2020-01-01"));
+        f.open();
+        TmsgPoverka &n = *f.field->msgPoverka();
+        QVERIFY(n.isVisible());
+        for (int tick = 1; tick <= 5; ++tick) n.Timer1Timer();
+        QVERIFY(!n.Timer2->isActive());
+        n.Timer1Timer();
+        QVERIFY(n.Timer2->isActive());
+        for (int tick = 1; tick <= 113; ++tick) n.Timer2Timer();
+        QVERIFY(n.isVisible());
+        QCOMPARE(n.opacity(), 4);
+        n.Timer2Timer();
+        QVERIFY(!n.isVisible());
+        QVERIFY(!n.Timer1->isActive() && !n.Timer2->isActive());
+        // Shown once per run.
+        f.field->verificationNotice();
+        QVERIFY(!n.isVisible());
+    }
+
+    void noticeReportThenEsc()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"СообщениеПоверки\" = 1");
+        f.client(100);
+        f.device(100, "ВЛКТ-500 №1", 1, {}, 2, false, QStringLiteral("2020-01-01"));
+        f.open();
+        TmsgPoverka &n = *f.field->msgPoverka();
+        n.ButtonReport->click();
+        QCOMPARE(f.output.previews.size(), 1);
+        QCOMPARE(textsOf(f.output.previews.first(), "QRLabelTitle"), QStringList{"Весы с истекающей поверкой."});
+        QTest::keyClick(&n, Qt::Key_Escape);
+        QVERIFY(!n.isVisible());
+        QVERIFY(!n.Timer1->isActive());
+    }
+};
+
+QTEST_MAIN(TstField)
+#include "tst_field.moc"

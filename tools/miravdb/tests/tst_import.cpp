@@ -1,0 +1,264 @@
+// Old Jet 4 files of the earlier program carried into a new database, read back through our
+// own datasets. The fixtures are made by fixtures/makefixtures.py.
+
+#include "dataset.h"
+#include "importjet.h"
+#include "jetfile.h"
+#include "money.h"
+#include "passwords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace mirav;
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(FIXTURES_DIR "/") + QString::fromUtf8(name); }
+
+const QString kPassword = QStringLiteral("530741qmur");
+
+// The value of one field of the n-th row (insertion order) of a table of an imported database.
+QVariant cell(Database &db, const QString &table, int row, const QString &field)
+{
+    Dataset ds(db, QStringLiteral("probe"), table, Dataset::Writes::Batch);
+    if (!ds.open() || !ds.setRecNo(row + 1)) return QStringLiteral("<no row %1>").arg(row);
+    return ds.value(field);
+}
+
+QVariant money(qint64 ticks) { return QVariant::fromValue(Money::fromTicks(ticks)); }
+
+} // namespace
+
+class TstImport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void initTestCase() { Passwords::setIterations(1000); }
+
+    void everyValueArrives_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char *name, const char *table, int r, const char *field, const QVariant &v) {
+            QTest::newRow(name) << QString::fromUtf8(table) << r << QString::fromUtf8(field) << v;
+        };
+        row("cyrillic text", "Заказчики", 0, "Имя", QStringLiteral("Ёлка «Ёжик» ёж"));
+        row("column in other case", "Заказчики", 0, "ИНН", QStringLiteral("165512345678"));
+        row("date before 1900", "Заказчики", 0, "ДоговорДата", QDate(1850, 3, 4));
+        row("largest money", "Заказчики", 0, "Тариф", money(std::numeric_limits<qint64>::max()));
+        row("smallest money", "Заказчики", 2, "Тариф", money(std::numeric_limits<qint64>::min()));
+        row("date after 2038", "Заказчики", 2, "ДоговорДата", QDate(2050, 1, 2));
+        row("boolean true", "Заказчики", 2, "ПоВызывам", true);
+        row("null text", "Заказчики", 1, "Имя", QVariant());
+        row("null money", "Заказчики", 1, "Тариф", QVariant());
+        row("null date", "Заказчики", 1, "ДоговорДата", QVariant());
+        row("boolean never null", "Заказчики", 1, "ЮРлицо", false);
+        row("device number kept", "Аппараты", 0, "№", 10);
+        row("day before the epoch", "Аппараты", 0, "ДатаИзготовления", QDate(1899, 12, 29));
+        row("smallest money step", "Аппараты", 0, "tM-3", money(1));
+        row("money zero is not null", "Аппараты", 0, "tM-1", money(0));
+        row("negative money", "Аппараты", 0, "tM2", money(-15000));
+        row("null plan column", "Аппараты", 1, "tM-2", QVariant());
+        row("small integer", "Аппараты", 0, "Механик", 3);
+        row("month paid", "Оплата", 0, "Оплата", money(1505000));
+        row("month unpaid", "Оплата", 1, "Оплата", QVariant());
+        row("month paid with 0", "Оплата", 2, "Оплата", money(0));
+        row("word at its largest", "Счёт", 0, "нНДС", 65535);
+        row("document key", "Счёт", 0, "Код", 5039074);
+        row("empty line", "ДанныеСчётов", 1, "Цена", QVariant());
+        row("auto-number kept", "Услуги", 1, "Код", 4);
+        row("counter carried", "Фирма", 0, "Накладная№", 500);
+        row("journal time", "Журнал", 0, "Время", QTime(23, 59, 59));
+        row("journal time after midnight", "Журнал", 1, "Время", QTime(0, 0, 1));
+        row("call time", "Вызов", 0, "Время", QTime(9, 7, 30));
+        row("letter number", "Исходящие", 0, "№", 7);
+        row("long memo", "Исходящие", 0, "Текст", QStringLiteral("Просим оплатить.\n").repeated(100));
+        row("long compressed memo", "Фирма", 0, "ДоговорККМ",
+            QStringLiteral("ДОГОВОР № {[Договор№]}\n") + QStringLiteral("Ёмкость «ёлки» — ").repeated(200));
+    }
+    void everyValueArrives()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        static Database *db = [this] {
+            const QString out = dir.filePath(QStringLiteral("all.mdb"));
+            auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}});
+            if (!report) qFatal("%s", qPrintable(report.status().toString()));
+            if (!report->complete()) qFatal("%s", qPrintable(report->text()));
+            auto *d = new Database;
+            if (!d->open(out, {}, Database::Access::ReadOnly)) qFatal("cannot open the imported file");
+            return d;
+        }();
+        const QVariant got = cell(*db, table, row, field);
+        QCOMPARE(got.isNull(), expected.isNull());
+        if (expected.metaType() == QMetaType::fromType<Money>())
+            QCOMPARE(got.value<Money>().ticks(), expected.value<Money>().ticks());
+        else if (!expected.isNull())
+            QCOMPARE(got, expected);
+    }
+
+    void tablesFoundByTheirColumnsAndPicturesUnwrapped()
+    {
+        const QString out = dir.filePath(QStringLiteral("shapes.mdb"));
+        auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}});
+        QVERIFY2(report.ok(), qPrintable(report.status().toString()));
+        const QString text = report->text();
+        QVERIFY2(text.contains(QStringLiteral("Таблица «Заказчики» взята из «Абоненты»")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Таблица «Аппараты» взята из «tblKKM»")));
+        QVERIFY(text.contains(QStringLiteral("Таблица «Заметки» старой базы не перенесена")));
+
+        Database db;
+        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
+        const QByteArray logo = cell(db, QStringLiteral("Фирма"), 0, QStringLiteral("Логотип")).toByteArray();
+        QVERIFY(logo.startsWith("BM"));
+        QCOMPARE(QImage::fromData(logo).size(), QSize(2, 2));
+        // Plain passwords of the old file become records the login accepts.
+        const QString record = cell(db, QStringLiteral("Пользователи"), 0, QStringLiteral("Пароль")).toString();
+        QVERIFY(Passwords::isRecord(record));
+        QVERIFY(Passwords::verify(QStringLiteral("тайна"), record).ok);
+        QVERIFY(!Passwords::verify(QStringLiteral("тайнa"), record).ok);
+        QVERIFY(Passwords::isRecord(cell(db, QStringLiteral("Пользователи"), 1, QStringLiteral("Пароль")).toString()));
+    }
+
+    void duplicatesAndBadValuesAreResolvedAndReported()
+    {
+        const QString out = dir.filePath(QStringLiteral("dups.mdb"));
+        // The file has no password: any password opens it.
+        auto report = importJet(fixture("old_dups.mdb"), out, {QStringLiteral("что угодно"), false, {}});
+        QVERIFY2(report.ok(), qPrintable(report.status().toString()));
+        QVERIFY(!report->everyRowWritten());
+        QCOMPARE(report->valuesLost, 2);   // a mechanic "x" and a logo without a picture
+        for (const auto &t : report->tables) {
+            if (t.table == QStringLiteral("Оплата")) QCOMPARE(t.merged, 3);
+            if (t.table == QStringLiteral("Заказчики")) QCOMPARE(t.merged, 1);
+        }
+        const QString text = report->text();
+        QVERIFY2(text.contains(QStringLiteral("Оплата, строка 2 (Код = 10, Месяц = Май-03): повтор ключа — оставлена прежняя строка с оплатой")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("поле «Механик»: значение «x»")));
+        QVERIFY(text.contains(QStringLiteral("не найден рисунок")));
+
+        Database db;
+        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
+        // Paid beats unpaid whichever came first; between two paid rows the later stays.
+        QCOMPARE(cell(db, QStringLiteral("Оплата"), 0, QStringLiteral("Оплата")).value<Money>().ticks(), 1505000);
+        QCOMPARE(cell(db, QStringLiteral("Оплата"), 1, QStringLiteral("Оплата")).value<Money>().ticks(), 500000);
+        QCOMPARE(cell(db, QStringLiteral("Оплата"), 2, QStringLiteral("Оплата")).value<Money>().ticks(), 200000);
+        QCOMPARE(cell(db, QStringLiteral("Заказчики"), 0, QStringLiteral("Имя")).toString(), QStringLiteral("Второй с номером 1"));
+        QVERIFY(cell(db, QStringLiteral("Аппараты"), 0, QStringLiteral("Механик")).isNull());
+    }
+
+    void refusedFilesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << QStringLiteral("old_all.mdb") << QStringLiteral("530741QMUR") << QStringLiteral("Неверный пароль");
+        QTest::newRow("cut short") << QStringLiteral("cut.mdb") << kPassword << QStringLiteral("повреждён");
+        QTest::newRow("pages missing") << QStringLiteral("pages.mdb") << kPassword << QStringLiteral("повреждён");
+        QTest::newRow("access 97") << QStringLiteral("jet3.mdb") << kPassword << QStringLiteral("Jet 3 (Access 97)");
+        QTest::newRow("accdb") << QStringLiteral("ace.accdb") << kPassword << QStringLiteral("ACCDB");
+        QTest::newRow("not a database") << QStringLiteral("text.mdb") << kPassword << QStringLiteral("не база данных Jet 4");
+    }
+    void refusedFilesWriteNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(QString, says);
+        QTemporaryDir work;
+        QByteArray bytes;
+        {
+            QFile f(fixture("old_all.mdb"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        if (file == u"cut.mdb") bytes.chop(1000);
+        if (file == u"pages.mdb") bytes.chop(4 * 4096);
+        if (file == u"jet3.mdb") bytes[0x14] = 0;
+        if (file == u"ace.accdb") bytes.replace(4, 15, "Standard ACE DB");
+        if (file == u"text.mdb") bytes = "Это просто текст, а не база данных.";
+        const QString old = file == u"old_all.mdb" ? fixture("old_all.mdb") : work.filePath(file);
+        if (file != u"old_all.mdb") {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QString out = work.filePath(QStringLiteral("new.mdb"));
+        auto report = importJet(old, out, {password, false, {}});
+        QVERIFY(!report.ok());
+        QVERIFY2(report.status().message().contains(says), qPrintable(report.status().toString()));
+        QCOMPARE(QDir(work.path()).entryList(QStringList{QStringLiteral("*new.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void anExistingFileIsReplacedOnlyWithForce()
+    {
+        QTemporaryDir work;
+        const QString out = work.filePath(QStringLiteral("new.mdb"));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("мой файл");
+        f.close();
+        auto refused = importJet(fixture("old_dups.mdb"), out, {QString(), false, {}});
+        QVERIFY(!refused.ok());
+        QVERIFY(refused.status().message().contains(QStringLiteral("уже существует")));
+        QCOMPARE(QFileInfo(out).size(), qint64(QByteArray("мой файл").size()));
+        QVERIFY(importJet(fixture("old_dups.mdb"), out, {QString(), true, {}}).ok());
+        Database db;
+        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
+    }
+
+    void toolExitCodes()
+    {
+        QTemporaryDir work;
+        auto run = [&](const QStringList &args) {
+            QProcess p;
+            p.setWorkingDirectory(work.path());
+            p.start(QStringLiteral(MIRAVDB_PATH), args);
+            p.waitForFinished(120000);
+            return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        };
+        auto ok = run({QStringLiteral("import"), fixture("old_all.mdb"), QStringLiteral("a.mdb"), QStringLiteral("--password"), kPassword});
+        QVERIFY2(ok.first == 0, qPrintable(ok.second));
+        QVERIFY(ok.second.contains(QStringLiteral("Перенесены все строки и все значения.")));
+        auto losses = run({QStringLiteral("import"), fixture("old_dups.mdb"), QStringLiteral("b.mdb")});
+        QCOMPARE(losses.first, 3);
+        auto wrong = run({QStringLiteral("import"), fixture("old_all.mdb"), QStringLiteral("c.mdb"), QStringLiteral("--password"), QStringLiteral("x")});
+        QCOMPARE(wrong.first, 1);
+        QVERIFY(wrong.second.contains(QStringLiteral("Неверный пароль")));
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("c.mdb"))));
+    }
+
+    void oleDatesAndCompressedText_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("epoch") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+        QTest::newRow("noon") << 1.5 << QDateTime(QDate(1899, 12, 31), QTime(12, 0), Qt::UTC);
+        // Before the epoch the whole part counts back and the fraction still runs forward.
+        QTest::newRow("before, six o'clock") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+        QTest::newRow("rounds up to the next day") << 2.9999999999 << QDateTime(QDate(1900, 1, 2), QTime(0, 0), Qt::UTC);
+    }
+    void oleDatesAndCompressedText()
+    {
+        QFETCH(double, days);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(jet::dateTimeFromOle(days), expected);
+        // Compressed text: one-byte run, a zero switches to two-byte characters and back.
+        const QByteArray compressed("\xFF\xFE" "ab\x00\x16\x04\x00" "c", 9);
+        QCOMPARE(jet::decodeText(compressed), QStringLiteral("abЖc"));
+    }
+};
+
+QTEST_MAIN(TstImport)
+#include "tst_import.moc"
