@@ -81,6 +81,7 @@ Status Database::openConnection(const QString &path, bool readOnly)
                                detail);
     }
     m_path = path;
+    m_shownName = pg ? m_settings.databaseName : QFileInfo(path).absoluteFilePath();
     if (!pg) {
         QSqlQuery q(db);
         // A damaged or foreign file fails here rather than at the first dataset.
@@ -181,6 +182,10 @@ Status Database::create(const QString &path, bool overwrite)
 
 void Database::close()
 {
+    if (m_depth > 0) {
+        m_depth = 1;
+        rollback();
+    }
     for (QSqlQuery *q : std::as_const(m_cache)) delete q;
     m_cache.clear();
     if (QSqlDatabase::contains(m_connection)) {
@@ -199,11 +204,9 @@ Result<QSqlQuery *> Database::prepared(const QString &sqlText)
     auto *q = new QSqlQuery(sql());
     q->setForwardOnly(true);
     if (!q->prepare(sqlText)) {
-        const QString detail = q->lastError().text() + QStringLiteral(" — ") + sqlText;
+        const Status st = failure(q->lastError(), sqlText, true);
         delete q;
-        return Status::failure(QStringLiteral("Ошибка обращения к базе данных: в ней нет нужной таблицы, "
-                                              "представления или поля. Переустановите базу данных."),
-                               detail);
+        return st;
     }
     if (m_cache.size() > 512) {
         for (QSqlQuery *old : std::as_const(m_cache)) delete old;
@@ -220,8 +223,9 @@ Status Database::exec(const QString &sqlText, const QVariantList &binds, QSqlQue
     QSqlQuery *q = pq.value();
     for (int i = 0; i < binds.size(); ++i) q->bindValue(i, binds[i]);
     if (!q->exec()) {
-        return Status::failure(QStringLiteral("Не удалось записать или прочитать данные."),
-                               q->lastError().text() + QStringLiteral(" — ") + sqlText);
+        const Status st = failure(q->lastError(), sqlText);
+        q->finish();
+        return st;
     }
     if (out) *out = q;
     else q->finish();
@@ -241,24 +245,111 @@ Status Database::setBulkLoad(bool on)
     return {};
 }
 
-Status Database::begin()
+
+namespace {
+const QString kMissingObject = QStringLiteral("Ошибка обращения к базе данных: в ней нет нужной таблицы, представления или "
+                                              "поля. Проверьте базу командой «miravdb check» или переустановите её.");
+}
+
+bool Database::isMissingObject(const Status &status) { return !status.ok() && status.message() == kMissingObject; }
+
+Status Database::failure(const QSqlError &error, const QString &sqlText, bool preparing) const
 {
-    if (!sql().transaction())
-        return Status::failure(QStringLiteral("Не удалось начать запись в базу данных."), sql().lastError().text());
+    const QString detail = error.text() + QStringLiteral(" — ") + sqlText;
+    switch (dialect().classify(error)) {
+    case ErrorKind::Busy:
+        return Status::failure(QStringLiteral("База данных «%1» занята другой программой: та записывает в неё данные и "
+                                              "не отпускает её. Подождите немного и повторите действие; если это "
+                                              "повторяется, закройте другие программы, работающие с этой базой.")
+                                   .arg(m_shownName),
+                               detail);
+    case ErrorKind::Damaged:
+        return Status::failure(QStringLiteral("База данных «%1» повреждена: часть файла не читается. Восстановите её из "
+                                              "резервной копии miravs_дд.мм.гггг.bak, лежащей рядом с программой, и "
+                                              "проверьте командой «miravdb check».")
+                                   .arg(m_shownName),
+                               detail);
+    case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail);
+    case ErrorKind::TooComplex:
+        return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail);
+    case ErrorKind::DiskFull:
+        return Status::failure(QStringLiteral("Диск, на котором лежит база данных «%1», заполнен. Освободите место и "
+                                              "повторите действие.")
+                                   .arg(m_shownName),
+                               detail);
+    case ErrorKind::Other: break;
+    }
+    return Status::failure(preparing ? QStringLiteral("База данных не приняла запрос.")
+                                     : QStringLiteral("Не удалось записать или прочитать данные."),
+                           detail);
+}
+
+Status Database::begin(TxMode mode)
+{
+    if (m_depth > 0) {
+        ++m_depth;
+        return {};
+    }
+    const QString text = dialect().beginTransaction(mode);
+    QSqlQuery q(sql());
+    if (!q.exec(text)) {
+        const Status st = failure(q.lastError(), text);
+        return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
+                                   ? QStringLiteral("Не удалось начать запись в базу данных.")
+                                   : st.message(),
+                               st.detail());
+    }
+    m_depth = 1;
+    m_doomed = false;
     return {};
 }
 
 Status Database::commit()
 {
-    if (!sql().commit()) {
-        const QString detail = sql().lastError().text();
-        sql().rollback();
-        return Status::failure(QStringLiteral("Не удалось завершить запись в базу данных."), detail);
+    if (m_depth == 0) return {};
+    if (m_depth > 1) {
+        --m_depth;
+        return {};
     }
+    if (m_doomed) {
+        rollback();
+        return Status::failure(QStringLiteral("Не удалось завершить запись в базу данных: часть её не удалась, "
+                                              "записанное отменено."));
+    }
+    QSqlQuery q(sql());
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const Status st = failure(q.lastError(), QStringLiteral("COMMIT"));
+        rollback();
+        return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
+                                   ? QStringLiteral("Не удалось завершить запись в базу данных.")
+                                   : st.message(),
+                               st.detail());
+    }
+    m_depth = 0;
+    m_undo.clear();
     return {};
 }
 
-void Database::rollback() { sql().rollback(); }
+void Database::rollback()
+{
+    if (m_depth == 0) return;
+    if (m_depth > 1) {
+        --m_depth;
+        m_doomed = true;
+        return;
+    }
+    QSqlQuery(sql()).exec(QStringLiteral("ROLLBACK"));
+    m_depth = 0;
+    m_doomed = false;
+    auto undo = std::move(m_undo);
+    m_undo.clear();
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+}
+
+void Database::onRollback(std::function<void()> undo)
+{
+    if (m_depth > 0) m_undo.push_back(std::move(undo));
+}
 
 QStringList Database::objectNames() const
 {

@@ -1,14 +1,17 @@
 #pragma once
 // The one connection of the program, opened once; every dataset works through it.
 
+#include "dialect.h"
 #include "schema.h"
 #include "status.h"
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace mirav {
 
@@ -43,6 +46,7 @@ public:
     bool isOpen() const;
 
     Engine engine() const { return m_settings.engine; }
+    const Dialect &dialect() const { return Dialect::of(m_settings.engine); }
     const QString &path() const { return m_path; }
     QSqlDatabase sql() const;
 
@@ -56,9 +60,21 @@ public:
     // throws the file away when the fill fails.
     Status setBulkLoad(bool on);
 
-    Status begin();
+    // Transactions nest: an inner begin and commit only count, and the outermost commit writes
+    // everything. An inner rollback dooms the whole transaction.
+    Status begin(TxMode mode = TxMode::Deferred);
     Status commit();
     void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+    // Runs when the outermost transaction is rolled back: whoever wrote inside it and already took
+    // its work for done (a dataset's batch) gets it back.
+    void onRollback(std::function<void()> undo);
+
+    // A failed statement, told as what it is: a damaged file, a database busy in another
+    // program, a statement the engine refuses, or a plain write or read error.
+    Status failure(const QSqlError &error, const QString &sqlText, bool preparing = false) const;
+    // The failure names a table, view or field the file lacks.
+    static bool isMissingObject(const Status &status);
 
     // Names of the tables and views of the file, system tables left out.
     QStringList objectNames() const;
@@ -78,9 +94,40 @@ private:
     Status openConnection(const QString &path, bool readOnly = false);
     QString m_connection;
     QString m_path;
+    QString m_shownName;   // the file, or the server database, as messages name it
     ConnectionSettings m_settings;
     QHash<QString, QSqlQuery *> m_cache;
     ErrorHandler m_errorHandler;
+    int m_depth = 0;
+    bool m_doomed = false;
+    std::vector<std::function<void()>> m_undo;
+};
+
+// A transaction as an object: rolled back when it goes out of scope uncommitted, so that no
+// write path forgets to.
+class Transaction {
+public:
+    explicit Transaction(Database &db, TxMode mode = TxMode::Deferred) : m_db(db), m_status(db.begin(mode)) {}
+    ~Transaction()
+    {
+        if (m_status.ok() && !m_done) m_db.rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    const Status &status() const { return m_status; }
+    explicit operator bool() const { return m_status.ok(); }
+    Status commit()
+    {
+        if (!m_status.ok() || m_done) return m_status;
+        m_done = true;
+        return m_db.commit();
+    }
+
+private:
+    Database &m_db;
+    Status m_status;
+    bool m_done = false;
 };
 
 } // namespace mirav

@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include <QPointer>
 #include <QSqlQuery>
 
 namespace mirav {
@@ -46,6 +47,7 @@ Status Dataset::open()
     QStringList cols;
     for (const auto &r : m_def->ridColumns) cols << quoteIdentifier(r);
     auto pq = m_db.prepared(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(m_def->name) + QStringLiteral(" WHERE 1 = 0"));
+    if (!pq && !Database::isMissingObject(pq.status())) return pq.status();
     // Whoever reads the message must learn which object the file lacks.
     if (!pq)
         return Status::failure(QStringLiteral("В базе данных нет %1 «%2» или нужного в нём поля. Проверьте базу "
@@ -488,7 +490,7 @@ Status Dataset::applyUpdates()
 {
     if (Status st = autoPost(); !st) return st;
     if (!hasPendingChanges()) return {};
-    if (Status st = m_db.begin(); !st) return st;
+    if (Status st = m_db.begin(TxMode::Immediate); !st) return st;
     auto fail = [this](const Status &st) {
         m_db.rollback();
         return st;
@@ -506,6 +508,30 @@ Status Dataset::applyUpdates()
         inserted << r;
     }
     if (Status st = m_db.commit(); !st) return st;
+    // Written inside a caller's transaction: should that be rolled back, the batch is pending again.
+    if (m_db.inTransaction()) {
+        QHash<qint64, qint64> tempOf;
+        {
+            int k = 0;
+            for (auto it = m_inserts.cend(); it != m_inserts.cbegin();) {
+                --it;
+                tempOf.insert(inserted[k++].rid, it.key());
+            }
+        }
+        m_db.onRollback([self = QPointer<Dataset>(this), updates = m_updates, originals = m_originals, inserts = m_inserts,
+                         deletes = m_deletes, tempOf] {
+            if (!self) return;
+            self->m_updates = updates;
+            self->m_originals = originals;
+            self->m_inserts = inserts;
+            self->m_deletes = deletes;
+            const qint64 cur = self->currentRowId();
+            self->m_keepRid = tempOf.value(cur, cur);
+            self->m_loaded = false;
+            Q_EMIT self->rowsReset();
+            Q_EMIT self->currentChanged();
+        });
+    }
     QHash<qint64, int> byTemp;
     {
         int k = 0;

@@ -5,6 +5,7 @@
 #include "busycursor.h"
 #include "clientnumbers.h"
 #include "clock.h"
+#include "counter.h"
 #include "explorer.h"
 #include "fieldbinding.h"
 #include "logo.h"
@@ -865,6 +866,17 @@ void TBaza::setPageButtonsEnabled(bool enabled)
 // ---------------------------------------------------------------------------------------------
 // Clients
 
+namespace {
+QString contractNumberRefused(const Status &why)
+{
+    return QStringLiteral("Номер договора не присвоен: включена автонумерация договоров, а номер последнего договора "
+                          "взять нельзя. ") +
+           why.message() +
+           QStringLiteral(" Укажите номер последнего договора в окне «Настройки...» (страница «Величины») и повторите "
+                          "создание договора.");
+}
+} // namespace
+
 bool TBaza::clientNumberTaken(int number)
 {
     const Result<bool> used = clientNumberInUse(m_db, number);
@@ -881,20 +893,14 @@ void TBaza::NewKlientClick()
     DataModule &d = *m_data;
     Dataset &firm = d.Rekvesit;
 
-    // With automatic numbering the firm's last contract number must be usable before anything
-    // is created.
-    std::optional<int> contract;
-    if (firm.value(QStringLiteral("АвтоДоговор")).toBool()) {
-        const QVariant last = firm.value(QStringLiteral("Договор№"));
-        if (last.isNull() || last.toLongLong() >= INT32_MAX) {
-            Asker::current().inform(this, kTitle,
-                                    QStringLiteral("Номер договора не присвоен: включена автонумерация договоров, а номер "
-                                                   "последнего договора в настройках не задан или не является целым "
-                                                   "числом. Укажите его в окне «Настройки...» (страница «Величины») и "
-                                                   "повторите создание договора."));
+    // With automatic numbering the counter must be able to give a number before anything is
+    // created; the number itself is taken in the transaction that writes the client.
+    const bool numbered = firm.value(QStringLiteral("АвтоДоговор")).toBool();
+    if (numbered) {
+        if (Status st = checkCounter(m_db, QStringLiteral("Договор№")); !st) {
+            Asker::current().inform(this, kTitle, contractNumberRefused(st));
             return;
         }
-        contract = last.toInt() + 1;
     }
 
     m_juredich->setChecked(false);
@@ -905,20 +911,10 @@ void TBaza::NewKlientClick()
         reportError(st);
         d.Klient.cancel();
         m_inserting = false;
+        m_contractRow = 0;
         updateStatus();
     };
     if (Status st = d.Klient.insert(); !st) return fail(st);
-    if (contract) {
-        const QVariant previous = firm.value(QStringLiteral("Договор№"));
-        d.Klient.setValue(QStringLiteral("Договор№"), *contract);
-        Status st = firm.setValue(QStringLiteral("Договор№"), *contract);
-        if (st) st = firm.applyUpdates();
-        if (!st) {
-            firm.setValue(QStringLiteral("Договор№"), previous);
-            firm.post();
-            return fail(st);
-        }
-    }
     const QDate today = Clock::today();
     d.Klient.setValue(QStringLiteral("ДоговорДата"), today);
     d.Klient.setValue(QStringLiteral("ЮРлицо"), false);
@@ -938,6 +934,7 @@ void TBaza::NewKlientClick()
     if (number == 0) return fail(Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика.")));
     d.Klient.setValue(QStringLiteral("№"), number);
     if (Status st = d.Klient.post(); !st) return fail(st);
+    if (numbered) m_contractRow = d.Klient.currentRowId();
 
     d.KKM.setFilter(QStringLiteral("№Заказчика = ") + QString::number(number));
     NewKKMClick();
@@ -988,13 +985,41 @@ int TBaza::deviceTotal()
     return m_deviceTotal;
 }
 
+Status TBaza::writeRegister()
+{
+    DataModule &d = *m_data;
+    bool pending = m_contractRow != 0;
+    for (const Dataset *ds : {&d.Klient, &d.KKM, &d.Plata})
+        if (ds->isEditing() || ds->hasPendingChanges()) pending = true;
+    // The save runs at every refresh; with nothing to write it must not take the write lock.
+    if (!pending) return {};
+    Transaction tx(m_db, TxMode::Immediate);
+    if (!tx) return tx.status();
+    if (m_contractRow != 0 && d.Klient.currentRowId() == m_contractRow) {
+        const auto contract = takeCounter(m_db, QStringLiteral("Договор№"));
+        if (!contract) return Status::failure(contractNumberRefused(contract.status()), contract.status().detail());
+        Status st = d.Klient.setValue(QStringLiteral("Договор№"), *contract);
+        if (st) st = d.Klient.post();
+        if (!st) return st;
+    }
+    if (Status st = d.Klient.applyUpdates(); !st) return st;
+    if (Status st = writeDevices(); !st) return st;
+    if (Status st = d.Plata.applyUpdates(); !st) return st;
+    if (Status st = tx.commit(); !st) return st;
+    if (m_contractRow != 0 && !d.Klient.hasPendingChanges()) {
+        m_contractRow = 0;
+        // The firm record read at start still holds the old counter; show the new one.
+        Dataset &firm = d.Rekvesit;
+        if (!firm.isEditing() && !firm.hasPendingChanges())
+            if (Status st = firm.refresh(); !st) reportError(st);
+    }
+    return {};
+}
+
 bool TBaza::btSaveClick()
 {
     DataModule &d = *m_data;
-    Status st = d.Klient.applyUpdates();
-    if (st) st = writeDevices();
-    if (st) st = d.Plata.applyUpdates();
-    if (!st) {
+    if (Status st = writeRegister(); !st) {
         reportError(st);
         return false;
     }

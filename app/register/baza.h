@@ -176,6 +176,9 @@ private:
     void centerVertically();
     bool writeOnClose();
     Status writeDevices();
+    // Clients, devices and payment documents in one transaction; a new client's contract number
+    // is taken inside it.
+    Status writeRegister();
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
     bool clientNumberTaken(int number);
@@ -203,6 +206,7 @@ private:
     bool m_monthly = true;
     int m_tabTicks = 0;
     int m_deviceTotal = -1;
+    qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
 
     // Controls the operations work on; every one also carries its name as objectName.
     QList<FieldBinding *> m_lockable;   // locked outside edit mode

@@ -375,6 +375,44 @@ private Q_SLOTS:
         QCOMPARE(f.tabs().size(), 1);
     }
 
+    // Two desks on one file, both started before either creates a client: each new contract
+    // gets its own number.
+    void twoDesksTwoContractNumbers()
+    {
+        Fixture f;
+        f.firm("АвтоДоговор", 1);
+        f.firm("Договор№", 41);
+        f.client(100, "Старый", {0});
+        TBaza &first = f.open();
+        Database otherDb;
+        QVERIFY(otherDb.open(f.t.path()).ok());
+        TBaza second(otherDb);
+        for (TBaza *b : {&second}) {
+            b->install(&f.grid);
+            b->install(&f.debts);
+            b->install(&f.payments);
+            b->install(&f.billing);
+            b->install(&f.field);
+            b->install(&f.users);
+            b->install(&f.dialogs);
+        }
+        QVERIFY(second.FormCreate().ok());
+        second.FormActivate();
+
+        first.NewKlientClick();
+        QVERIFY(first.btSaveClick());
+        second.NewKlientClick();
+        QVERIFY(second.btSaveClick());
+        QVERIFY(f.asker.asked.isEmpty());
+        QCOMPARE(first.data().Klient.value("Договор№").toInt(), 42);
+        QCOMPARE(second.data().Klient.value("Договор№").toInt(), 43);
+        QCOMPARE(f.t.scalar("SELECT group_concat(\"Договор№\") FROM \"Заказчики\" WHERE \"№\" <> 100").toString(),
+                 QStringLiteral("42,43"));
+        QCOMPARE(f.t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 43);
+        // The firm record each desk shows follows the counter.
+        QCOMPARE(second.data().Rekvesit.value("Договор№").toInt(), 43);
+    }
+
     // The last contract number corrected in the table browser is the one the next client counts
     // from, and is not overwritten from the firm record read at start.
     void firmCorrectedInTheBrowser()

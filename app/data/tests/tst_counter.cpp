@@ -1,0 +1,174 @@
+// Running numbers of the firm record taken by several desks at once, and transactions that nest.
+
+#include "counter.h"
+#include "dataset.h"
+#include "testdb.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace mirav;
+
+namespace {
+const QString kContract = QStringLiteral("Договор№");
+
+// One desk: its own connection, writing `count` new clients the way the register save does.
+class Writer : public QThread {
+public:
+    Writer(QString path, int desk, int count) : m_path(std::move(path)), m_desk(desk), m_count(count) {}
+    QStringList errors;
+
+protected:
+    void run() override
+    {
+        Database db;
+        if (Status st = db.open(m_path); !st) {
+            errors << st.toString();
+            return;
+        }
+        Dataset clients(db, "Klient", "Заказчики", Dataset::Writes::Batch);
+        clients.open();
+        for (int i = 0; i < m_count; ++i) {
+            Transaction tx(db, TxMode::Immediate);
+            const auto number = takeCounter(db, kContract);
+            if (!number) {
+                errors << number.status().toString();
+                continue;
+            }
+            clients.insert();
+            clients.setValue("№", m_desk * 1000 + i);
+            clients.setValue(kContract, *number);
+            clients.post();
+            Status st = clients.applyUpdates();
+            if (st) st = tx.commit();
+            if (!st) errors << st.toString();
+        }
+    }
+
+private:
+    QString m_path;
+    int m_desk;
+    int m_count;
+};
+} // namespace
+
+class TstCounter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fourDesksNeverShareANumber()
+    {
+        test::TestDb t;
+        t.exec("UPDATE \"Фирма\" SET \"Договор№\" = 41");
+        std::vector<std::unique_ptr<Writer>> writers;
+        for (int i = 0; i < 4; ++i) writers.push_back(std::make_unique<Writer>(t.path(), i + 1, 200));
+        for (auto &w : writers) w->start();
+        for (auto &w : writers) QVERIFY(w->wait(120000));
+        for (auto &w : writers) QVERIFY2(w->errors.isEmpty(), qPrintable(w->errors.join(u'\n')));
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 800);
+        QCOMPARE(t.scalar("SELECT count(DISTINCT \"Договор№\") FROM \"Заказчики\"").toInt(), 800);
+        QCOMPARE(t.scalar("SELECT min(\"Договор№\") FROM \"Заказчики\"").toInt(), 42);
+        QCOMPARE(t.scalar("SELECT max(\"Договор№\") FROM \"Заказчики\"").toInt(), 841);
+        QCOMPARE(t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 841);
+    }
+
+    void unusableCounterIsRefused_data()
+    {
+        QTest::addColumn<QString>("stored");   // SQL expression put into the counter
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "NULL" << kContract << "не задан";
+        QTest::newRow("blank text") << "'  '" << kContract << "не задан";
+        QTest::newRow("text") << "'сорок'" << kContract << "не является целым числом";
+        QTest::newRow("fraction") << "41.5" << kContract << "не является целым числом";
+        QTest::newRow("number as bytes") << "x'3431'" << kContract << "не является целым числом";
+        QTest::newRow("largest integer") << "2147483647" << kContract << "достиг наибольшего значения";
+        QTest::newRow("beyond integer") << "3000000000" << "Счёт№" << "достиг наибольшего значения";
+        QTest::newRow("negative") << "-1" << "Акт№" << "отрицателен";
+    }
+    void unusableCounterIsRefused()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        test::TestDb t;
+        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"%1\" = %2").arg(field, stored));
+        const QVariant before = t.scalar(QStringLiteral("SELECT quote(\"%1\") FROM \"Фирма\"").arg(field));
+        const auto taken = takeCounter(t.db(), field);
+        QVERIFY(!taken.ok());
+        QVERIFY2(taken.status().message().contains(message), qPrintable(taken.status().message()));
+        QVERIFY(taken.status().message().contains(field));
+        QCOMPARE(t.scalar(QStringLiteral("SELECT quote(\"%1\") FROM \"Фирма\"").arg(field)), before);
+        const Status checked = checkCounter(t.db(), field);
+        QCOMPARE(checked.message(), taken.status().message());
+        QVERIFY(!t.db().inTransaction());
+    }
+
+    void noFirmRecord()
+    {
+        test::TestDb t;
+        t.exec("DELETE FROM \"Фирма\"");
+        const auto taken = takeCounter(t.db(), kContract);
+        QVERIFY(!taken.ok());
+        QVERIFY(taken.status().message().contains(QStringLiteral("Фирма")));
+        QVERIFY(!checkCounter(t.db(), "Нет такого").ok());
+    }
+
+    // A batch written inside a transaction that is then rolled back is pending again, and the
+    // number taken in it is given back.
+    void rolledBackSaveKeepsTheBatch()
+    {
+        test::TestDb t;
+        t.exec("UPDATE \"Фирма\" SET \"Договор№\" = 7");
+        Dataset clients(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(clients.open().ok());
+        QVERIFY(clients.insert().ok());
+        QVERIFY(clients.setValue("№", 5).ok());
+        QVERIFY(clients.setValue("Имя", "Новый").ok());
+        QVERIFY(clients.post().ok());
+        {
+            Transaction tx(t.db(), TxMode::Immediate);
+            QVERIFY(tx.status().ok());
+            const auto number = takeCounter(t.db(), kContract);
+            QVERIFY(number.ok());
+            QCOMPARE(*number, 8);
+            QVERIFY(clients.setValue(kContract, *number).ok());
+            QVERIFY(clients.applyUpdates().ok());
+            QVERIFY(!clients.hasPendingChanges());
+            QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 1);
+            // Leaving the scope uncommitted, as a failing later step of the save does.
+        }
+        QVERIFY(!t.db().inTransaction());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 0);
+        QCOMPARE(t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 7);
+        QVERIFY(clients.hasPendingChanges());
+        QCOMPARE(clients.recordCount(), 1);
+        QCOMPARE(clients.value("Имя").toString(), QStringLiteral("Новый"));
+
+        // Saved again, whole.
+        Transaction tx(t.db(), TxMode::Immediate);
+        const auto number = takeCounter(t.db(), kContract);
+        QCOMPARE(*number, 8);
+        QVERIFY(clients.setValue(kContract, *number).ok());
+        QVERIFY(clients.applyUpdates().ok());
+        QVERIFY(tx.commit().ok());
+        QCOMPARE(t.scalar("SELECT \"Договор№\" FROM \"Заказчики\" WHERE \"Имя\" = 'Новый'").toInt(), 8);
+        QVERIFY(!clients.hasPendingChanges());
+    }
+
+    // An inner failure dooms the outer transaction: its commit writes nothing.
+    void innerRollbackDoomsTheOuter()
+    {
+        test::TestDb t;
+        QVERIFY(t.db().begin().ok());
+        t.exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('a')");
+        QVERIFY(t.db().begin().ok());
+        t.db().rollback();
+        QVERIFY(t.db().inTransaction());
+        QVERIFY(!t.db().commit().ok());
+        QVERIFY(!t.db().inTransaction());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Журнал\"").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCounter)
+#include "tst_counter.moc"
