@@ -210,6 +210,10 @@ public:
     // The band starts a new page unless the page has nothing on it yet.
     bool forceNewPage() const { return m_forceNewPage; }
     void setForceNewPage(bool on) { m_forceNewPage = on; }
+    // The band goes to the next page rather than end a page without what follows it (the next
+    // band of its kind, or for the last title band the column headers and the first row).
+    bool keepWithNext() const { return m_keepWithNext; }
+    void setKeepWithNext(bool on) { m_keepWithNext = on; }
 
     QVector<Element> &elements() { return m_elements; }
     const QVector<Element> &elements() const { return m_elements; }
@@ -220,6 +224,7 @@ private:
     QString m_name;
     int m_height = 0;
     bool m_forceNewPage = false;
+    bool m_keepWithNext = false;
     QVector<Element> m_elements;
 };
 

@@ -45,6 +45,13 @@ LayoutBuilder &LayoutBuilder::forceNewPage()
     return *this;
 }
 
+LayoutBuilder &LayoutBuilder::keepWithNext()
+{
+    Q_ASSERT(!m_layout.bands().isEmpty());
+    m_layout.bands().last().setKeepWithNext(true);
+    return *this;
+}
+
 Element &LayoutBuilder::add(ElementKind kind, QString name, Box box)
 {
     Q_ASSERT_X(!m_layout.bands().isEmpty(), "LayoutBuilder", "an element needs a band");

@@ -29,6 +29,7 @@ public:
 
     LayoutBuilder &band(BandKind kind, QString name, int height);
     LayoutBuilder &forceNewPage();
+    LayoutBuilder &keepWithNext();
 
     // Elements of the band added last.
     LayoutBuilder &text(QString name, Box box, QString text);

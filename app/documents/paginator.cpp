@@ -33,6 +33,25 @@ int itemBottom(const PageItem &item) { return item.rect.y() + item.rect.height()
 
 } // namespace
 
+QStringList elementLines(const Element &e, const QString &text)
+{
+    if (!e.wordWrap()) return text.split(u'\n');
+    TextMetrics &tm = TextMetrics::instance();
+    const TextMetrics::Face &face = tm.face(e.font());
+    // Text keeps a little off the frame lines it has.
+    const int pad = (e.frame().left ? kFramePad : 0) + (e.frame().right ? kFramePad : 0);
+    QStringList lines;
+    for (const QString &p : text.split(u'\n')) lines += tm.wrap(face, p, std::max(1, e.box().width - pad));
+    return lines;
+}
+
+int elementHeight(const Element &e, int lineCount)
+{
+    if (lineCount <= 1) return e.box().height;
+    const int pad = (e.frame().top ? kFramePad : 0) + (e.frame().bottom ? kFramePad : 0);
+    return std::max(e.box().height, lineCount * TextMetrics::instance().face(e.font()).lineHeight + pad);
+}
+
 class Run : public FieldScope {
 public:
     Run(const Job &job, const SourceLookup &sources, QDate today) : m_job(job), m_sources(sources)
@@ -136,8 +155,12 @@ private:
         switch (e.kind()) {
         case ElementKind::Expression: st = e.expression().bind(*this); break;
         case ElementKind::Template:
-            for (const TemplateLine &t : e.templateLines())
-                if (st = t.bind(*this); !st) break;
+            // Template lines are often typed by users: say which line names the unknown field.
+            for (int i = 0; i < e.templateLines().size(); ++i)
+                if (st = e.templateLines()[i].bind(*this); !st) {
+                    st = Status::failure(QStringLiteral("строка %1: %2").arg(i + 1).arg(st.message()), st.detail());
+                    break;
+                }
             break;
         case ElementKind::Field:
         case ElementKind::PictureField: {
@@ -200,6 +223,8 @@ private:
 
         if (m_src) m_src->first();
         if (!printBands(BandKind::Title)) return false;
+        // Column headers never stand alone at the foot of a page.
+        if (m_hasBody && m_y + headersAndFirstRow() > m_bodyBottom) newPage(false);
         if (!printHeaders()) return false;
         m_inBody = true;
         if (m_src) {
@@ -235,14 +260,39 @@ private:
         return m_error.ok();
     }
 
+    // The nominal height of the column headers and of one detail row, when there are rows.
+    int headersAndFirstRow() const
+    {
+        int h = 0;
+        for (const Band &b : m_layout->bands())
+            if (b.kind() == BandKind::ColumnHeader || (b.kind() == BandKind::Detail && m_src && !m_src->eof())) h += b.height();
+        return h;
+    }
+
     bool printBands(BandKind kind)
     {
-        for (Band &b : m_layout->bands())
-            if (b.kind() == kind && !printBand(b)) return false;
+        auto &bands = m_layout->bands();
+        for (int i = 0; i < bands.size(); ++i) {
+            if (bands[i].kind() != kind) continue;
+            // A run of bands kept with the next one goes to the next page together.
+            int next = 0;
+            for (int j = i; bands[j].keepWithNext();) {
+                int k = j + 1;
+                while (k < bands.size() && bands[k].kind() != kind) ++k;
+                if (k == bands.size()) {
+                    if (kind == BandKind::Title) next += headersAndFirstRow();
+                    break;
+                }
+                next += bands[k].height();
+                j = k;
+            }
+            if (!printBand(bands[i], next)) return false;
+        }
         return true;
     }
 
-    bool printBand(Band &band)
+    // keep: room the band leaves for what must follow it on the same page.
+    bool printBand(Band &band, int keep = 0)
     {
         if (band.forceNewPage() && m_hasBody) newPage(m_inBody);
         BandPrint bp(*this, *m_layout, band);
@@ -250,7 +300,7 @@ private:
         if (!bp.printBand()) return true;
         Content c = layoutBand(band);
         if (!m_error.ok()) return false;
-        if (m_y + c.height > m_bodyBottom && m_hasBody) {
+        if (m_y + c.height + keep > m_bodyBottom && m_hasBody) {
             newPage(m_inBody);
             c = layoutBand(band);   // page numbers in it are those of the new page
         }
@@ -395,16 +445,10 @@ private:
                 if (!m_error.ok()) return c;
                 text.remove(u'\r');
                 const TextMetrics::Face &face = tm.face(e.font());
-                // Text keeps a little off the frame lines it has.
                 const Sides &f = e.frame();
                 const int padL = f.left ? kFramePad : 0, padR = f.right ? kFramePad : 0;
-                const int padT = f.top ? kFramePad : 0, padB = f.bottom ? kFramePad : 0;
-                QStringList lines;
-                if (e.wordWrap()) {
-                    for (const QString &p : text.split(u'\n')) lines += tm.wrap(face, p, std::max(1, box.width - padL - padR));
-                } else {
-                    lines = text.split(u'\n');
-                }
+                const int padT = f.top ? kFramePad : 0;
+                const QStringList lines = elementLines(e, text);
                 QVector<int> widths;
                 widths.reserve(lines.size());
                 int widest = 0;
@@ -422,7 +466,7 @@ private:
                 }
                 const int inner = w - padL - padR;
                 const int n = static_cast<int>(lines.size());
-                const int h = n > 1 ? std::max(box.height, n * face.lineHeight + padT + padB) : box.height;
+                const int h = elementHeight(e, n);
                 bool empty = true;
                 for (int i = 0; i < n; ++i) {
                     if (lines[i].isEmpty()) continue;

@@ -61,6 +61,11 @@ struct Job {
     int copies = 1;
 };
 
+// How a run lays out the text of an element: its lines (broken to the box when it wraps) and
+// the height the element then takes.
+QStringList elementLines(const Element &e, const QString &text);
+int elementHeight(const Element &e, int lineCount);
+
 using SourceLookup = std::function<ReportSource *(const QString &name)>;
 
 // An empty member list gives a document without pages.

@@ -1,5 +1,6 @@
 #include "pechat.h"
 
+#include "busycursor.h"
 #include "clock.h"
 #include "dataset.h"
 #include "documentpainter.h"
@@ -139,7 +140,10 @@ Result<Document> TPechat::produce(const QString &name)
 
 RunResult TPechat::Preview(const QString &name)
 {
-    auto doc = produce(name);
+    auto doc = [&] {
+        BusyCursor busy;
+        return produce(name);
+    }();
     if (!doc) { tell(doc.status()); return RunResult::Failed; }
     if (doc->isEmpty()) return RunResult::Empty;
     output().preview(*doc);
@@ -148,7 +152,10 @@ RunResult TPechat::Preview(const QString &name)
 
 RunResult TPechat::Print(const QString &name)
 {
-    auto doc = produce(name);
+    auto doc = [&] {
+        BusyCursor busy;
+        return produce(name);
+    }();
     if (!doc) { tell(doc.status()); return RunResult::Failed; }
     if (doc->isEmpty()) return RunResult::Empty;
     return output().print(*doc);

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "documents.h"
 #include "field.h"
 #include "logo.h"
 #include "payments.h"
@@ -15,6 +16,7 @@ Program::~Program()
 {
     m_field.reset();
     m_settings.reset();
+    m_documents.reset();
     m_payments.reset();
     m_registerDialogs.reset();
     m_users.reset();
@@ -31,6 +33,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     TBaza &baza = *p->m_baza;
     baza.setLogo(logo);
     p->m_pechat = std::make_unique<TPechat>();
+    // Layouts read the window's datasets by their own names.
+    for (Dataset *ds : baza.data().all()) p->m_pechat->addDataset(*ds);
 
     // Components are installed before the window is created: creation already refreshes.
     p->m_users = std::make_unique<UsersComponent>(baza);
@@ -38,6 +42,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);
+    p->m_documents->install();
     p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());
     p->m_settings->install();
     p->m_field = std::make_unique<field::TField>(baza, *p->m_pechat);

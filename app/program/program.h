@@ -12,6 +12,7 @@ namespace mirav {
 
 class TBaza;
 class TPechat;
+class TDocuments;
 class TLogo;
 class UsersComponent;
 class RegisterDialogsComponent;
@@ -34,6 +35,7 @@ public:
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
     settings::TSettings &settings() { return *m_settings; }
+    TDocuments &documents() { return *m_documents; }
     field::TField &field() { return *m_field; }
 
     // Builds the window on an open database, installs every component and creates the window
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<settings::TSettings> m_settings;
+    std::unique_ptr<TDocuments> m_documents;
     std::unique_ptr<field::TField> m_field;
 };
 

@@ -105,6 +105,8 @@ private slots:
     void compositeContinuesPagesAndCopies();
     void compositeMembersRefilledEveryRun();
     void forcedNewPageOnlyWhenPageUsed();
+    void keptBandsMoveTogether_data();
+    void keptBandsMoveTogether();
     void emptyCompositeProducesNothing();
     void programComposites_data();
     void programComposites();
@@ -411,6 +413,55 @@ void TestReportEngine::forcedNewPageOnlyWhenPageUsed()
     QVERIFY(doc->pages[2].landscape);
     QCOMPARE(doc->pages[2].width, mm(297));
     QCOMPARE(single(doc->pages[2], QStringLiteral("WidePage"))->text(), QStringLiteral("Стр. 3"));
+}
+
+void TestReportEngine::keptBandsMoveTogether_data()
+{
+    // The page body is 277 mm; two kept title bands of 10 mm, headers 8 mm, rows 6 mm.
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("keptPage");
+    QTest::addColumn<int>("headerPage");
+    QTest::newRow("всё входит") << 243 << true << 1 << 1;
+    QTest::newRow("первая строка не входит") << 244 << true << 2 << 2;
+    QTest::newRow("без удержания") << 244 << false << 1 << 2;
+}
+
+void TestReportEngine::keptBandsMoveTogether()
+{
+    QFETCH(int, filler);
+    QFETCH(bool, keep);
+    QFETCH(int, keptPage);
+    QFETCH(int, headerPage);
+    MemorySource rows(QStringLiteral("Rows"), QStringList{QStringLiteral("N")});
+    for (int i = 1; i <= 3; ++i) rows.addRow({i});
+    LayoutBuilder b(QStringLiteral("Kept"));
+    b.dataSource(QStringLiteral("Rows"));
+    b.band(BandKind::Title, QStringLiteral("Filler"), mm(filler));
+    for (const char *name : {"Kept1", "Kept2"}) {
+        b.band(BandKind::Title, QString::fromUtf8(name), mm(10));
+        if (keep) b.keepWithNext();
+        b.text(QString::fromUtf8(name) + QStringLiteral("Text"), {0, 0, mm(50), mm(5)}, QStringLiteral("Раздел"));
+    }
+    b.band(BandKind::ColumnHeader, QStringLiteral("Head"), mm(8));
+    b.text(QStringLiteral("HeadText"), {0, 0, mm(50), mm(5)}, QStringLiteral("Номер"));
+    b.band(BandKind::Detail, QStringLiteral("Row"), mm(6));
+    b.field(QStringLiteral("N"), {0, 0, mm(20), mm(6)}, {}, QStringLiteral("N"));
+    TPechat p;
+    p.setSource(rows.name(), &rows);
+    QVERIFY(p.addLayout(b.build()).ok());
+    const auto doc = p.produce(QStringLiteral("Kept"));
+    QVERIFY(doc.ok());
+    const auto pageOf = [&](const QString &element) {
+        for (const Page &page : doc->pages)
+            if (!page.itemsOf(element).isEmpty()) return page.number;
+        return 0;
+    };
+    QCOMPARE(pageOf(QStringLiteral("Kept1Text")), keptPage);
+    QCOMPARE(pageOf(QStringLiteral("Kept2Text")), keptPage);
+    // Column headers never end a page without a row under them.
+    QCOMPARE(pageOf(QStringLiteral("HeadText")), headerPage);
+    QCOMPARE(pageOf(QStringLiteral("N")), headerPage);
 }
 
 void TestReportEngine::emptyCompositeProducesNothing()

@@ -763,7 +763,7 @@ private Q_SLOTS:
             retype(d.SizeFontDog, "11");
             d.btnOk->click();
         });
-        QVERIFY(f.stored("ДоговорККМ").toString().startsWith("Дополнение. ДОГОВОР"));
+        QVERIFY(f.stored("ДоговорККМ").toString().startsWith("Дополнение. 1. ПРЕДМЕТ ДОГОВОРА"));
         QCOMPARE(f.stored("fontSizeKKM").toInt(), 11);
     }
 

@@ -1,0 +1,93 @@
+#include "letterform.h"
+
+#include "layoutbuilder.h"
+#include "textmetrics.h"
+
+namespace mirav::documents {
+
+using namespace report;
+
+namespace {
+constexpr int kBandWidth = px(681);
+const char *const kLetterhead[] = {"FirmName", "Phone", "Address", "Account", "Corr", "Tax", "Rule", "Logo"};
+
+// A letterhead line sizes itself to its text; a text too long for its place (the right-hand
+// column, or the page's edge) is set smaller instead of running into it.
+void fitLine(Element &e, const QString &text, double points)
+{
+    e.setText(text);
+    FontSpec f = e.font();
+    f.size = points;
+    TextMetrics &tm = TextMetrics::instance();
+    while (f.size > 5 && tm.width(tm.face(f), text) > e.box().width) f.size -= 0.5;
+    e.setFont(f);
+}
+} // namespace
+
+QString letterDateLine(const QString &date, const QVariant &number)
+{
+    return QStringLiteral("от ") + date + QStringLiteral("г.   № ") + (number.isNull() ? QString() : QString::number(number.toLongLong()));
+}
+
+QStringList letterBody(const QString &text, bool guarantee, const QString &director, const QString &chiefAccountant)
+{
+    QString t = text;
+    t.remove(u'\r');
+    QStringList body = t.isEmpty() ? QStringList() : t.split(u'\n');
+    const QString blank = QStringLiteral(" ");
+    body << blank;
+    if (guarantee) body << QStringLiteral("    Оплату гарантируем. ") << blank;
+    body << blank << blank;
+    body << QStringLiteral("Директор") + QString(84, u' ') + director;
+    body << blank << blank << blank;
+    if (guarantee) body << QStringLiteral("Гл. бухгалтер") + QString(78, u' ') + chiefAccountant;
+    body << blank;
+    body << QString(53, u' ') + QStringLiteral("М.П.");
+    return body;
+}
+
+Layout buildIshodPismo()
+{
+    LayoutBuilder b(QStringLiteral("IshodPismo"));
+    b.title(QStringLiteral("Исходящее письмо")).margins(mm(15), mm(10), mm(15), mm(15)).reads({QStringLiteral("Rekvesit")})
+        .font(QStringLiteral("Verdana"), 7);
+    b.band(BandKind::Title, QStringLiteral("QRBand1"), px(624));
+    // In stacking order: each later element is drawn over the earlier ones.
+    b.text(QStringLiteral("FirmName"), {px(72), 0, kBandWidth - px(72), px(23)}, QString()).size(14);
+    b.text(QStringLiteral("Phone"), {px(72), px(32), px(258), px(13)}, QString());
+    b.text(QStringLiteral("Address"), {px(72), px(48), px(258), px(13)}, QString());
+    b.text(QStringLiteral("Account"), {px(334), px(32), px(347), px(13)}, QString());
+    b.text(QStringLiteral("Corr"), {px(334), px(48), px(347), px(13)}, QString());
+    b.text(QStringLiteral("DateNumber"), {0, px(112), px(681), px(15)}, QStringLiteral("от \"___\" _____________ 200__ г.  № _____"))
+        .size(8).bold();
+    b.text(QStringLiteral("Tax"), {px(334), px(64), px(347), px(13)}, QString());
+    b.rect(QStringLiteral("Rule"), {0, px(92), kBandWidth, px(3)}).frame({false, true, false, true});
+    b.text(QStringLiteral("Email"), {px(72), px(64), px(258), px(13)}, QString());
+    b.textBlock(QStringLiteral("Body"), {px(40), px(295), px(601), px(321)}, {}).size(10).wrap();
+    b.text(QStringLiteral("Recipient"), {px(456), px(191), px(225), px(81)}, QString()).size(10).wrap();
+    b.pictureField(QStringLiteral("Logo"), {0, 0, px(57), px(49)}, QStringLiteral("Rekvesit"), QStringLiteral("Логотип")).stretchImage();
+    return b.build();
+}
+
+void prepareLetter(Layout &l, Dataset &firm, const Letter &letter)
+{
+    const auto f = [&firm](const char *name) { return firm.text(QString::fromUtf8(name)); };
+    const bool head = firm.value(QStringLiteral("ЗаголовокПисьма")).toBool();
+    for (const char *name : kLetterhead) l.element(QString::fromUtf8(name)).setVisible(head);
+    const QString email = f("Email");
+    l.element(QStringLiteral("Email")).setVisible(head && !email.trimmed().isEmpty());
+
+    fitLine(l.element(QStringLiteral("FirmName")), f("Название"), 14);
+    fitLine(l.element(QStringLiteral("Phone")), QStringLiteral("Телефон: ") + f("Телефон"), 7);
+    fitLine(l.element(QStringLiteral("Address")), QStringLiteral("Адрес: ") + f("Адрес"), 7);
+    fitLine(l.element(QStringLiteral("Account")), QStringLiteral("Р/с.: ") + f("РасС") + QStringLiteral(" в ") + f("Банк"), 7);
+    fitLine(l.element(QStringLiteral("Corr")), QStringLiteral("К/с.: ") + f("КорС") + QStringLiteral(", БИК ") + f("Бик"), 7);
+    fitLine(l.element(QStringLiteral("Tax")), QStringLiteral("ИНН ") + f("ИНН") + QStringLiteral(", КПП ") + f("КПП"), 7);
+    fitLine(l.element(QStringLiteral("Email")), QStringLiteral("E-mail: ") + email, 7);
+
+    l.element(QStringLiteral("DateNumber")).setText(letterDateLine(letter.date, letter.number));
+    l.element(QStringLiteral("Recipient")).setText(letter.recipient);
+    (void)l.element(QStringLiteral("Body")).setLines(letterBody(letter.text, letter.guarantee, f("Директор"), f("ГлавБух")));
+}
+
+} // namespace mirav::documents

@@ -1,0 +1,203 @@
+// Contracts and letters in the assembled program, on a demo database of 300 clients plus one
+// client with 50 devices in each register: "Договор" from the command to the preview being
+// shown, the same contract into a PDF file, "Заявление", and a letter from its preview button
+// to the preview. Each figure is the median of several runs.
+//
+//     bench_documents            figures
+//     bench_documents --pdf DIR  also writes the forms as PDF files and a picture of the letters
+//                                dialog into DIR, to look at them
+
+#include "baza.h"
+#include "benchutil.h"
+#include "demo.h"
+#include "documents.h"
+#include "ishod.h"
+#include "pechat.h"
+#include "program.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace mirav;
+using bench::median;
+using bench::ms;
+
+namespace {
+
+// Notes when the preview would have been shown.
+class TimedOutput : public report::ReportOutput {
+public:
+    void preview(const report::Document &doc) override
+    {
+        shownAt = timer ? ms(*timer) : 0;
+        pages = static_cast<int>(doc.pages.size());
+    }
+    report::RunResult print(const report::Document &) override { return report::RunResult::Done; }
+    const QElapsedTimer *timer = nullptr;
+    double shownAt = 0;
+    int pages = 0;
+};
+
+QByteArray logoPng()
+{
+    QImage image(114, 98, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(25, 60, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(8, 4, 98, 90);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"), 26, QFont::Bold);
+    p.setFont(f);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("ТС"));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    const int pdfArg = static_cast<int>(args.indexOf(QStringLiteral("--pdf")));
+    const QString pdfDir = pdfArg > 0 ? args.value(pdfArg + 1) : QString();
+    if (!pdfDir.isEmpty()) QDir().mkpath(pdfDir);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("miravs.mdb"));
+    const QDate today = QDate::currentDate();
+    if (auto counts = createDemoDatabase(path, {300, 3, today}); !counts) {
+        out << counts.status().toString() << '\n';
+        return 1;
+    }
+    Database db;
+    if (!db.open(path)) return 1;
+    db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"Логотип\" = ?"), {logoPng()});
+    // The big client: first in every register, 50 devices of each kind.
+    db.exec(QStringLiteral("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\", \"Контакты\", \"Договор№\", \"ДоговорДата\", \"Тариф\", "
+                           "\"ЮРлицо\", \"РасСчёт\", \"КорСчёт\", \"Банк\", \"Бик\") VALUES (1, ?, '1655098765', ?, 4711, ?, ?, 1, "
+                           "'40702810400000012345', '30101810000000000805', 'ПАО «Ак Барс» Банк', '049205805')"),
+            {QStringLiteral("ООО «Торговый дом „Волга“»"), QStringLiteral("Петрова А. В., (843) 555-10-20, ул. Кремлёвская, 9"),
+             today.addYears(-1).toString(Qt::ISODate), qint64(150) * Money::Scale});
+    for (int kind = 0; kind < 3; ++kind)
+        for (int i = 1; i <= 50; ++i)
+            db.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Версия\", \"Рег№\", \"ДатаИзготовления\", "
+                                   "\"ДатаТО\", \"Установка\", \"Архив\", \"Механик\") VALUES (1, ?, ?, '02', ?, ?, ?, ?, 0, 1)"),
+                    {kind, QStringLiteral("%1 №%2").arg(kind == 0 ? QStringLiteral("Меркурий-115Ф") : kind == 1 ? QStringLiteral("Магнер 150") : QStringLiteral("CAS AD-10")).arg(700000 + i),
+                     QStringLiteral("%1").arg(31000 + i), today.addYears(-3).addDays(i).toString(Qt::ISODate),
+                     today.addMonths(-6).toString(Qt::ISODate), QStringLiteral("ул. Баумана, %1, магазин «Продукты»").arg(i)});
+
+    auto program = Program::assemble(db);
+    if (!program) {
+        out << program.status().toString() << '\n';
+        return 1;
+    }
+    TBaza &baza = program.value()->baza();
+    TPechat &pechat = program.value()->pechat();
+    TDocuments &docs = program.value()->documents();
+    TimedOutput output;
+    pechat.setOutput(&output);
+    baza.FormActivate();
+    DataModule &d = baza.data();
+    QElapsedTimer t;
+    output.timer = &t;
+    const int runs = 7;
+
+    struct Kind {
+        BaseType base;
+        const char *name;
+        void (TBaza::*open)();
+    };
+    const Kind kinds[] = {{BaseType::KKM, "ККМ", &TBaza::mnKKMClick},
+                          {BaseType::Schetchiki, "Счётчики", &TBaza::mnSchetchikClick},
+                          {BaseType::Vesy, "Весы", &TBaza::mnVesuClick}};
+    for (const Kind &k : kinds) {
+        (baza.*k.open)();
+        d.Klient.first();
+        if (!d.Klient.locate(QStringLiteral("№"), 1)) return 1;
+        baza.updateStatus();
+        QVector<double> shown, pdf;
+        for (int i = 0; i < runs; ++i) {
+            t.start();
+            docs.N15Click();
+            shown << output.shownAt;
+            const auto composite = docs.forms().prepareContract(k.base);
+            QTemporaryDir pdfs;
+            t.start();
+            if (Status st = pechat.SavePdf(composite.value(), pdfs.filePath(QStringLiteral("c.pdf"))); !st) {
+                out << st.toString() << '\n';
+                return 1;
+            }
+            pdf << ms(t);
+        }
+        out << QStringLiteral("Договор %1, %2 аппаратов, %3 страниц: до просмотра %4 мс (первый раз %5 мс), PDF %6 мс\n")
+                   .arg(QString::fromUtf8(k.name)).arg(d.KKM.recordCount()).arg(output.pages)
+                   .arg(median(shown), 0, 'f', 1).arg(shown.first(), 0, 'f', 1).arg(median(pdf), 0, 'f', 1);
+        if (!pdfDir.isEmpty())
+            (void)pechat.SavePdf(docs.forms().prepareContract(k.base).value(),
+                                 QDir(pdfDir).filePath(QStringLiteral("dogovor_%1.pdf").arg(int(k.base))));
+    }
+
+    baza.mnKKMClick();
+    if (!d.Klient.locate(QStringLiteral("№"), 1)) return 1;
+    baza.updateStatus();
+    {
+        QVector<double> shown;
+        for (int i = 0; i < runs; ++i) {
+            t.start();
+            docs.N18Click();
+            shown << output.shownAt;
+        }
+        out << QStringLiteral("Заявление: до просмотра %1 мс\n").arg(median(shown), 0, 'f', 1);
+        if (!pdfDir.isEmpty()) {
+            d.KKM.first();
+            (void)pechat.SavePdf(documents::ContractForms::zajavlenie(), QDir(pdfDir).filePath(QStringLiteral("zajavlenie.pdf")));
+        }
+    }
+
+    // Each run writes a new letter: the preview button stores it (its number) and lays it out.
+    TIshodMail &mail = *docs.ishodMail();
+    mail.show();
+    {
+        QVector<double> shown;
+        for (int i = 0; i < runs; ++i) {
+            mail.NewShetClick();
+            mail.DBComboBox1->setEditText(QStringLiteral("Руководителю ООО «Торговый дом „Волга“» Петровой А. В."));
+            d.Ishodiashie.setValue(QStringLiteral("Кому"), mail.DBComboBox1->currentText());
+            d.Ishodiashie.setValue(QStringLiteral("Текст"),
+                                   QStringLiteral("    Сообщаем, что с 1 числа следующего месяца стоимость ежемесячного технического "
+                                                  "обслуживания контрольно-кассовых машин составит 180 рублей.\n    Просим подписать "
+                                                  "дополнительное соглашение к договору о техническом обслуживании."));
+            d.Ishodiashie.setValue(QStringLiteral("ГлавБух"), true);
+            t.start();
+            mail.ToolButton38Click();
+            shown << output.shownAt;
+        }
+        out << QStringLiteral("Новое письмо: от кнопки просмотра до просмотра %1 мс\n").arg(median(shown), 0, 'f', 1);
+    }
+    if (!pdfDir.isEmpty()) {
+        (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo.pdf")));
+        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЗаголовокПисьма\" = 0"));
+        d.Rekvesit.refresh();
+        mail.ToolButton38Click();
+        (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo_bez_blanka.pdf")));
+        QApplication::processEvents();
+        mail.grab().save(QDir(pdfDir).filePath(QStringLiteral("ishodmail.png")));
+        out << QStringLiteral("PDF: %1\n").arg(pdfDir);
+    }
+    mail.hide();
+    return 0;
+}
