@@ -82,18 +82,27 @@ DataModule::DataModule(Database &database, QObject *parent)
           << &NewPusk << &SpisokUslug << &SpisokUslug1 << &Rekvesit << &expler << &ZurnalLOG << &MonitorZ
           << &PasvordList << &PasvordList1 << &PoverkaVesi << &visovM << &Ishodiashie << &Ishodiashie1
           << &EditMehanik << &Plans;
-    m_initialFilters.insert(QStringLiteral("NewPusk"), QStringLiteral("[Поумолчанию] = true"));
-    m_initialFilters.insert(QStringLiteral("SpisokUslug"), QStringLiteral("[Поумолчанию] = false"));
-    m_initialFilters.insert(QStringLiteral("SpisokUslug1"), QStringLiteral("[Поумолчанию] = false"));
+    m_initialFilters.insert(&NewPusk, QStringLiteral("[Поумолчанию] = true"));
+    m_initialFilters.insert(&SpisokUslug, QStringLiteral("[Поумолчанию] = false"));
+    m_initialFilters.insert(&SpisokUslug1, QStringLiteral("[Поумолчанию] = false"));
+    // Rows of one client, one device or one document: only ever read narrowed. Until the
+    // refresh narrows them they select nothing (no client, device or document is numbered 0),
+    // so that opening never reads a whole table of months, payments or billing lines.
+    const QString none = QStringLiteral("[Код] = 0");
+    const QString noClient = QStringLiteral("[№Заказчика] = 0");
+    for (Dataset *d : oplata) m_initialFilters.insert(d, none);
+    for (Dataset *d : {&OplataSelect, &Dolg, &Uslugi, &ReportSchet}) m_initialFilters.insert(d, none);
+    for (Dataset *d : {&KKM, &Plata, &Schet}) m_initialFilters.insert(d, noClient);
 }
 
 Status DataModule::openAll()
 {
     for (Dataset *d : std::as_const(m_all)) {
-        if (Status st = d->open(); !st) return st;
-        const QString f = m_initialFilters.value(d->name());
+        // The filter goes first: an open dataset may be read at once by what is bound to it.
+        const QString f = m_initialFilters.value(d);
         if (!f.isEmpty())
             if (Status st = d->setFilter(f); !st) return st;
+        if (Status st = d->open(); !st) return st;
     }
     return {};
 }

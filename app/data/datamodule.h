@@ -48,7 +48,7 @@ public:
 
 private:
     QList<Dataset *> m_all;
-    QHash<QString, QString> m_initialFilters;
+    QHash<const Dataset *, QString> m_initialFilters;
 };
 
 } // namespace mirav

@@ -148,6 +148,7 @@ Status Dataset::load() const
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
     QSet<qint64> seen;
     while (q->next()) {
+        ++m_rowsRead;
         Record r;
         r.rids.resize(nr);
         for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
@@ -185,6 +186,7 @@ Status Dataset::load() const
     m_keepRid = 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
+    Q_EMIT const_cast<Dataset *>(this)->loaded();
     return {};
 }
 

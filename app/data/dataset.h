@@ -38,6 +38,8 @@ public:
     // Drops rows and the pending batch (write it first when it must be kept).
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // The rows are in memory (read since the last open, filter or refresh).
+    bool isLoaded() const { return m_loaded; }
     // close(), point at another row source, open().
     Status setRowSource(const QString &rowSource);
 
@@ -87,6 +89,8 @@ public:
     void cancelUpdates();
 
     qint64 currentRowId() const;
+    // Rows read from the database over the dataset's life, all reads together.
+    qint64 rowsRead() const { return m_rowsRead; }
 
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete
@@ -94,6 +98,7 @@ Q_SIGNALS:
     void valueChanged(int column);    // a value of the current row changed
     void stateChanged();
     void aboutToPost();               // bound editors hand over typed text here
+    void loaded();                    // the rows were read (when first needed after a reset)
 
 private:
     struct Record {
@@ -128,6 +133,7 @@ private:
     mutable bool m_bof = true;
     mutable bool m_eof = true;
     mutable qint64 m_keepRid = 0;   // row to return to when the rows are next read
+    mutable qint64 m_rowsRead = 0;
     int m_beforeInsert = -1;
 
     Record m_buf;          // edit or insert buffer

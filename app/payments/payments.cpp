@@ -116,6 +116,9 @@ void TPayments::btnOlpataClick()
     // While a document is being entered only its save stays available.
     if (!savePlataEnabled()) m_page->DeletaPlata->setEnabled(m_data.Plata.recordCount() > 0);
     m_data.Plata.last();
+    // Browsing: the amounts shown can be corrected in place, also when the last document's
+    // number and date happen to be those already shown (no change of the edits re-applies it).
+    if (!savePlataEnabled()) OplataWrite(true);
     SelectMans();
 }
 

@@ -664,10 +664,6 @@ Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
     if (Status st = d.openAll(); !st) return st;
-    // Month rows are only ever read narrowed; until the grid narrows them they select none.
-    for (Dataset *ds : d.oplata) ds->setFilter(QStringLiteral("[Код] = 0"));
-    d.OplataSelect.setFilter(QStringLiteral("[Код] = 0"));
-    d.Dolg.setFilter(QStringLiteral("[Код] = 0"));
     m_session->load();
 
     m_billing->FormCreate();

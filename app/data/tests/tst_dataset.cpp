@@ -127,6 +127,8 @@ private Q_SLOTS:
         test::TestDb t;
         DataModule dm(t.db());
         QVERIFY(dm.openAll().ok());
+        // Devices are read narrowed to their client, as the refresh and a new client do.
+        QVERIFY(dm.KKM.setFilter("№Заказчика = 150391").ok());
         // A new client and its first device, written as the register save does.
         QVERIFY(dm.Klient.insert().ok());
         QVERIFY(dm.Klient.setValue("№", 150391).ok());

@@ -2,6 +2,7 @@
 
 #include "asker.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -11,21 +12,42 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
 {
     mapColumns();
     connect(m_ds, &Dataset::rowsReset, this, &DatasetModel::reset);
-    connect(m_ds, &Dataset::stateChanged, this, [this]() {
-        if (m_ds->recNo() > 0)
-            Q_EMIT dataChanged(index(m_ds->recNo() - 1, 0), index(m_ds->recNo() - 1, columnCount() - 1));
-    });
-    connect(m_ds, &Dataset::valueChanged, this, [this]() {
-        if (m_ds->recNo() > 0)
-            Q_EMIT dataChanged(index(m_ds->recNo() - 1, 0), index(m_ds->recNo() - 1, columnCount() - 1));
-    });
+    connect(m_ds, &Dataset::loaded, this, &DatasetModel::catchUp);
+    // Rows not read yet are not shown either; a reset follows when they are.
+    auto currentRowChanged = [this]() {
+        if (!m_ds->isLoaded() || m_deferred || m_ds->recNo() < 1) return;
+        Q_EMIT dataChanged(index(m_ds->recNo() - 1, 0), index(m_ds->recNo() - 1, columnCount() - 1));
+    };
+    connect(m_ds, &Dataset::stateChanged, this, currentRowChanged);
+    connect(m_ds, &Dataset::valueChanged, this, currentRowChanged);
     connect(m_ds, &Dataset::currentChanged, this, [this]() {
-        if (!m_view || m_syncing || m_ds->recNo() < 1) return;
+        if (!m_view || m_syncing || !m_ds->isLoaded() || m_deferred || m_ds->recNo() < 1) return;
         m_syncing = true;
         const QModelIndex current = m_view->currentIndex();
         m_view->setCurrentIndex(index(m_ds->recNo() - 1, current.isValid() ? current.column() : 0));
         m_syncing = false;
     });
+}
+
+void DatasetModel::syncCurrent()
+{
+    if (!m_view || !m_ds->isLoaded() || m_deferred || m_ds->recNo() < 1) return;
+    m_syncing = true;
+    m_view->setCurrentIndex(index(m_ds->recNo() - 1, 0));
+    m_syncing = false;
+}
+
+void DatasetModel::catchUp()
+{
+    if (!m_deferred) return;
+    m_deferred = false;
+    reset();
+}
+
+bool DatasetModel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_view && e->type() == QEvent::Show) catchUp();
+    return QAbstractTableModel::eventFilter(watched, e);
 }
 
 void DatasetModel::mapColumns()
@@ -40,14 +62,12 @@ void DatasetModel::mapColumns()
 
 void DatasetModel::reset()
 {
+    m_resetting = true;
     beginResetModel();
     if (&m_ds->def() != m_def) mapColumns();
     endResetModel();
-    if (m_view && m_ds->recNo() > 0) {
-        m_syncing = true;
-        m_view->setCurrentIndex(index(m_ds->recNo() - 1, 0));
-        m_syncing = false;
-    }
+    m_resetting = false;
+    syncCurrent();
 }
 
 void DatasetModel::setColumns(const QStringList &fields, const QStringList &titles)
@@ -69,6 +89,7 @@ void DatasetModel::attach(QTableView *view)
 {
     m_view = view;
     view->setModel(this);
+    view->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &now) {
         if (m_syncing || !now.isValid() || now.row() + 1 == m_ds->recNo()) return;
         m_syncing = true;
@@ -79,7 +100,14 @@ void DatasetModel::attach(QTableView *view)
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_ds->isOpen() ? 0 : m_ds->recordCount();
+    if (parent.isValid() || !m_ds->isOpen()) return 0;
+    // A grid that is not shown still counts its rows when the dataset is reopened or narrowed;
+    // that alone reads nothing. It is told again once the rows are read or it is shown.
+    if (m_resetting && !m_ds->isLoaded() && m_view && !m_view->isVisible()) {
+        m_deferred = true;
+        return 0;
+    }
+    return m_ds->recordCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns.size(); }

@@ -1,6 +1,7 @@
 #pragma once
 // A grid's view of a dataset: one row per filtered row, chosen fields as columns; the grid's
-// current row and the dataset's current row follow each other.
+// current row and the dataset's current row follow each other. A grid that is not shown does not
+// make the dataset read its rows.
 
 #include "dataset.h"
 
@@ -36,8 +37,13 @@ public:
     // Per-row decoration, e.g. colours by row content; return an invalid QVariant for the default.
     std::function<QVariant(int row, int column, int role)> decorate;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void reset();
+    void syncCurrent();
+    void catchUp();
     void mapColumns();
     Dataset *m_ds;
     const RowSourceDef *m_def = nullptr;   // the row source the columns were mapped for
@@ -47,6 +53,8 @@ private:
     bool m_readOnly = false;
     QPointer<QTableView> m_view;
     bool m_syncing = false;
+    bool m_resetting = false;
+    mutable bool m_deferred = false;   // a hidden grid was told "no rows" instead of reading them
 };
 
 } // namespace mirav

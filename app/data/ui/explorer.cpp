@@ -113,6 +113,8 @@ bool TexploerMDB::choose(const QString &name)
         selectCurrentName();
         return false;
     }
+    // The rows are what was asked for; reading them now sizes the columns by their contents.
+    m_ds.recordCount();
     return true;
 }
 
