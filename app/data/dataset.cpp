@@ -23,6 +23,7 @@ Dataset::Dataset(Database &db, QString name, QString rowSource, Writes writes, Q
         static const RowSourceDef empty;
         m_def = &empty;
     }
+    m_rows.reset(*m_def);
 }
 
 Status Dataset::readOnlyError() const
@@ -56,7 +57,7 @@ Status Dataset::open()
                                pq.status().detail());
     m_state = State::Browse;
     m_loaded = false;
-    m_rows.clear();
+    m_rows.reset(*m_def);
     m_cur = -1;
     Q_EMIT stateChanged();
     Q_EMIT rowsReset();
@@ -122,7 +123,7 @@ void Dataset::ensureLoaded() const
 Status Dataset::load() const
 {
     m_loaded = true;
-    m_rows.clear();
+    m_rows.reset(*m_def);
     m_cur = -1;
     const RowSourceDef &d = *m_def;
     QStringList cols;
@@ -147,9 +148,11 @@ Status Dataset::load() const
     const int nr = d.ridColumns.size();
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
     QSet<qint64> seen;
+    // One buffer for every row read: the store keeps the values packed.
+    Record r;
+    r.v.resize(d.fields.size());
     while (q->next()) {
         ++m_rowsRead;
-        Record r;
         r.rids.resize(nr);
         for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
         r.rid = r.rids[0];
@@ -162,11 +165,10 @@ Status Dataset::load() const
                 continue;
             }
         }
-        r.v.resize(d.fields.size());
         for (int k = 0; k < selected.size(); ++k)
             r.v[selected[k]] = fromStorage(d.fields[selected[k]].type, q->value(nr + k));
         computeRow(r);
-        m_rows << std::move(r);
+        m_rows << r;
     }
     q->finish();
     if (hasPending) {
@@ -176,13 +178,12 @@ Status Dataset::load() const
         for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
             if (passes(*it)) { m_rows << *it; added = true; }
         if (added)
-            std::stable_sort(m_rows.begin(), m_rows.end(),
-                             [](const Record &a, const Record &b) { return orderKey(a.rid) < orderKey(b.rid); });
+            m_rows.sortByRid(&Dataset::orderKey);
     }
     m_cur = m_rows.isEmpty() ? -1 : 0;
     if (m_keepRid)
         for (int i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].rid == m_keepRid) { m_cur = i; break; }
+            if (m_rows.rid(i) == m_keepRid) { m_cur = i; break; }
     m_keepRid = 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -210,7 +211,7 @@ int Dataset::recNo() const
 qint64 Dataset::currentRowId() const
 {
     ensureLoaded();
-    return m_cur >= 0 && m_cur < m_rows.size() ? m_rows[m_cur].rid : 0;
+    return m_cur >= 0 && m_cur < m_rows.size() ? m_rows.rid(m_cur) : 0;
 }
 
 Status Dataset::autoPost()
@@ -292,7 +293,7 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     if (!v) return false;
     ensureLoaded();
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QVariant &x = (i == m_cur && isEditing()) ? m_buf.v[col] : m_rows[i].v[col];
+        const QVariant x = (i == m_cur && isEditing()) ? m_buf.v[col] : m_rows.value(i, col);
         const bool xn = x.isNull() || !x.isValid(), vn = v->isNull() || !v->isValid();
         if (xn || vn) {
             if (xn && vn) { moveTo(i); return true; }
@@ -312,7 +313,7 @@ QVariant Dataset::value(int column) const
     if (isEditing()) return m_buf.v.value(column);
     ensureLoaded();
     if (m_cur < 0 || m_cur >= m_rows.size()) return {};
-    return m_rows[m_cur].v.value(column);
+    return m_rows.value(m_cur, column);
 }
 
 QVariant Dataset::value(const QString &field) const
@@ -336,7 +337,7 @@ QVariant Dataset::valueAt(int row, int column) const
     ensureLoaded();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_def->fields.size()) return {};
     if (row == m_cur && isEditing()) return m_buf.v.value(column);
-    return m_rows[row].v.value(column);
+    return m_rows.value(row, column);
 }
 
 Status Dataset::setValue(const QString &field, const QVariant &v)
@@ -417,7 +418,7 @@ Status Dataset::post()
                 if (!m_originals.contains(m_buf.rid)) m_originals.insert(m_buf.rid, m_bufOriginal);
                 m_updates[m_buf.rid] = m_buf;
             }
-            m_rows[m_cur] = m_buf;
+            m_rows.replace(m_cur, m_buf);
         }
         m_state = State::Browse;
         Q_EMIT stateChanged();
@@ -431,7 +432,7 @@ Status Dataset::post()
             m_buf.rids[0] = m_buf.rid;
             m_inserts.insert(m_buf.rid, m_buf);
         }
-        m_rows[m_cur] = m_buf;
+        m_rows.replace(m_cur, m_buf);
         m_state = State::Browse;
         Q_EMIT stateChanged();
         Q_EMIT valueChanged(-1);
@@ -542,9 +543,9 @@ Status Dataset::applyUpdates()
             byTemp.insert(it.key(), k++);
         }
     }
-    for (Record &row : m_rows) {
-        auto t = byTemp.constFind(row.rid);
-        if (t != byTemp.cend()) row = inserted[*t];
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto t = byTemp.constFind(m_rows.rid(i));
+        if (t != byTemp.cend()) m_rows.replace(i, inserted[*t]);
     }
     m_updates.clear();
     m_originals.clear();

@@ -8,6 +8,7 @@
 
 #include "database.h"
 #include "filter.h"
+#include "rowstore.h"
 #include "schema.h"
 #include "status.h"
 
@@ -91,6 +92,8 @@ public:
     qint64 currentRowId() const;
     // Rows read from the database over the dataset's life, all reads together.
     qint64 rowsRead() const { return m_rowsRead; }
+    // Bytes the rows held take (without reading any).
+    qint64 bytesHeld() const { return m_rows.bytes(); }
 
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete
@@ -101,11 +104,7 @@ Q_SIGNALS:
     void loaded();                    // the rows were read (when first needed after a reset)
 
 private:
-    struct Record {
-        qint64 rid = 0;               // row id of the primary base row; negative: pending insert
-        QVector<qint64> rids;         // one per rid column
-        QVector<QVariant> v;
-    };
+    using Record = DatasetRecord;
 
     void ensureLoaded() const;
     Status load() const;
@@ -128,7 +127,7 @@ private:
     State m_state = State::Inactive;
 
     mutable bool m_loaded = false;
-    mutable QVector<Record> m_rows;
+    mutable RowStore m_rows;
     mutable int m_cur = -1;
     mutable bool m_bof = true;
     mutable bool m_eof = true;

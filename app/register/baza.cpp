@@ -589,12 +589,14 @@ void TBaza::buildMenus()
     for (int m = 1; m <= 6; ++m)
         connect(item(plans, QStringLiteral("mnMehanik%1").arg(m), QStringLiteral("Механик %1").arg(m)), &QAction::triggered,
                 this, [this, m]() { m_field->showPlan(m); });
+    plans->addSeparator();
     connect(item(plans, QStringLiteral("mnMehanik0"), QStringLiteral("0 механик")), &QAction::triggered, this,
             [this]() { m_field->showPlan(0); });
     QMenu *call = submenu(servisu, QStringLiteral("mnVizovMehanika"), QStringLiteral("Вызов механика"));
     QAction *vizov = item(call, QStringLiteral("mnVizov"), QStringLiteral("Вызов"));
     vizov->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(vizov, &QAction::triggered, this, [this]() { m_field->serviceCall(); });
+    call->addSeparator();
     item(call, QStringLiteral("mnVizovZurnal"), QStringLiteral("Журнал"))->setEnabled(false);
     item(call, QStringLiteral("mnVizovEdit"), QStringLiteral("Редактировать"))->setEnabled(false);
     connect(item(servisu, QStringLiteral("Optiusm"), QStringLiteral("Настройки...")), &QAction::triggered, this,
