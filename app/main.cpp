@@ -5,6 +5,7 @@
 #include "baza.h"
 #include "logo.h"
 #include "program.h"
+#include "windowscale.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ using namespace mirav;
 
 int main(int argc, char **argv)
 {
+    applyWindowScale(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Мирав"));
     installRussianQtTexts();

@@ -7,8 +7,17 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <filesystem>
 
 namespace mirav {
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    // One rename over the old file: the day's earlier copy stays until the new one is in place.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    return !ec;
+}
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 
@@ -25,8 +34,7 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
         QFile::remove(scratch);
         if (db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
             Database::restrictToOwner(scratch);
-            QFile::remove(target);
-            if (QFile::rename(scratch, target)) out.copy = target;
+            if (replaceFile(scratch, target)) out.copy = target;
         }
         QFile::remove(scratch);
     }

@@ -11,6 +11,9 @@ namespace mirav {
 
 QString backupFileName(const QDate &day);   // "miravs_15.03.2006.bak"
 
+// Moves `from` to `to`, replacing a file there in one step; on failure `to` is left as it was.
+bool replaceFile(const QString &from, const QString &to);
+
 struct BackupOutcome {
     QString copy;            // the copy made (empty when it failed)
     QStringList removed;     // copies deleted by retention

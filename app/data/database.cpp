@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QtDebug>
@@ -374,6 +375,12 @@ QStringList Database::missingObjects() const
             if (!f.computed) need << f.name;
         for (const QString &col : need)
             if (rec.indexOf(col) < 0) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
+        // A flag must never be empty: an older file may declare it without a default.
+        if (s.view) continue;
+        for (const auto &f : s.fields)
+            if (f.type == FieldType::Boolean && rec.indexOf(f.name) >= 0 &&
+                rec.field(f.name).requiredStatus() != QSqlField::Required)
+                missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
     }
     return missing;
 }

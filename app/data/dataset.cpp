@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSqlQuery>
+#include <utility>
 
 namespace mirav {
 
@@ -352,8 +353,8 @@ Status Dataset::setValue(int column, const QVariant &v)
     if (column < 0 || column >= m_def->fields.size())
         return Status::failure(QStringLiteral("В «%1» нет такого поля.").arg(m_def->name));
     const FieldDef &f = m_def->fields[column];
-    if (f.computed || !f.writable)
-        return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (f.computed) return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (!f.writable) return Status::failure(QStringLiteral("Поле «%1» здесь изменить нельзя.").arg(f.name));
     auto coerced = coerceValue(f, v);
     if (!coerced) return coerced.status();
     if (!isEditing())
@@ -404,7 +405,11 @@ Status Dataset::insert()
 
 Status Dataset::post()
 {
-    if (isEditing()) Q_EMIT aboutToPost();
+    if (isEditing()) {
+        m_refusal = Status();
+        Q_EMIT aboutToPost();
+        if (!m_refusal.ok()) return std::exchange(m_refusal, Status());
+    }
     if (m_state == State::Edit) {
         bool changed = false;
         for (int i = 0; i < m_buf.v.size(); ++i)

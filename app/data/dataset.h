@@ -80,6 +80,9 @@ public:
     Status insert();   // new rows always take their place after the others
     Status append() { return insert(); }
     Status post();
+    // Called from aboutToPost by a bound editor whose text the field cannot take: the post is
+    // refused with `why`, the row stays in edit and the editor keeps the text.
+    void refusePost(const Status &why) { m_refusal = why; }
     void cancel();
     Status remove();
 
@@ -135,6 +138,7 @@ private:
     mutable qint64 m_rowsRead = 0;
     int m_beforeInsert = -1;
 
+    Status m_refusal;      // set by an editor during aboutToPost
     Record m_buf;          // edit or insert buffer
     Record m_bufOriginal;  // the row as it was before the edit
 

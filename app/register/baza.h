@@ -19,6 +19,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
@@ -176,6 +177,13 @@ private:
     void centerVertically();
     bool writeOnClose();
     Status writeDevices();
+    // Posts what is typed into the client and device fields; false (after telling why) when a
+    // field cannot take its text, which then stays where it was typed.
+    bool takeTyping();
+    void clearTabs();
+    // The tab of the current device, without running the tab handler.
+    void showDeviceTab();
+    void hintLockedTyping(QWidget *target, const QKeyEvent *k);
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();
@@ -205,6 +213,8 @@ private:
     bool m_busy = false;
     bool m_monthly = true;
     int m_tabTicks = 0;
+    bool m_tabChangedByPress = false;
+    bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
     qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
 
@@ -226,6 +236,7 @@ private:
                 *m_btEdit = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[4] = {};
+    QLabel *m_lockedHint = nullptr;   // where a typist is told how fields are opened
     QLineEdit *m_mehanik = nullptr, *m_regNom = nullptr, *m_registrNamber = nullptr, *m_pasvordKKM = nullptr,
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mirav;
@@ -50,6 +51,30 @@ private Q_SLOTS:
 #ifndef Q_OS_WIN
         QCOMPARE(QFileInfo(second->copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
 #endif
+    }
+
+    // The day's earlier copy is replaced in one step: a new copy that cannot be put in place
+    // leaves the old one whole.
+    void replacingKeepsTheOldCopyUntilTheNewOneIsIn()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("miravs_15.03.2006.bak"), fresh = dir.filePath("miravs_15.03.2006.bak.part");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old copy");
+        f.close();
+        QVERIFY(!replaceFile(dir.filePath("missing.part"), old));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old copy"));
+        f.close();
+        QFile n(fresh);
+        QVERIFY(n.open(QIODevice::WriteOnly));
+        n.write("new copy");
+        n.close();
+        QVERIFY(replaceFile(fresh, old));
+        QVERIFY(!QFile::exists(fresh));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("new copy"));
     }
 
     void retentionDeletesOldestOwnCopiesOnly()

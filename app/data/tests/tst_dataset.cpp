@@ -193,8 +193,16 @@ private Q_SLOTS:
         QCOMPARE(rep.value("СуммаСНалогом").toString(), QStringLiteral("99,99"));
         QCOMPARE(rep.value("СуммаНалога").toString(), QStringLiteral("15,25"));   // 99,99 × 18 / 118
         const Status st = rep.setValue("Итог", 5);
-        QVERIFY(!st.ok());
-        QVERIFY(st.message().contains(QStringLiteral("Итог")));
+        QCOMPARE(st.message(), QStringLiteral("Поле «Итог» вычисляется и не может быть изменено."));
+
+        // The plan shows the contract's columns but is not where they are changed.
+        Dataset plan(t.db(), "Plans", "План", Dataset::Writes::Immediate);
+        QVERIFY(plan.open().ok());
+        QCOMPARE(plan.recordCount(), 1);
+        for (const char *field : {"Договор№", "ДоговорДата", "Тариф"})
+            QCOMPARE(plan.setValue(QString::fromUtf8(field), QVariant()).message(),
+                     QStringLiteral("Поле «%1» здесь изменить нельзя.").arg(QString::fromUtf8(field)));
+        QVERIFY(plan.setValue("Механик", 3).ok());
     }
 
     void registerViewMembership()

@@ -1,5 +1,6 @@
 #include "dates.h"
 #include "money.h"
+#include "schema.h"
 
 #include <QTest>
 
@@ -64,6 +65,45 @@ private Q_SLOTS:
         QCOMPARE(Money::fromTicks(1).mulDiv(1, 2).ticks(), qint64(0));
         QCOMPARE(Money::fromTicks(3).mulDiv(1, 2).ticks(), qint64(2));
         QCOMPARE((Money::fromRoubles(150) * 3).toShort(), QStringLiteral("450"));
+    }
+
+    // Arithmetic at the edges of the range never wraps round: the result is out of range, stays
+    // so, shows as such and is refused by a money field.
+    void rangeEdges_data()
+    {
+        QTest::addColumn<Money>("result");
+        QTest::addColumn<QString>("shortForm");
+        const Money max = Money::fromTicks(INT64_MAX), min = Money::fromTicks(-INT64_MAX);
+        const Money tariff = Money::fromRoubles(900000000000000);
+        QTest::newRow("largest stays") << max << "922337203685477,5807";
+        QTest::newRow("largest plus a tick") << max + Money::fromTicks(1) << "вне диапазона";
+        QTest::newRow("smallest of all") << min - Money::fromTicks(1) << "-922337203685477,5808";
+        QTest::newRow("below the smallest") << min - Money::fromTicks(2) << "вне диапазона";
+        QTest::newRow("the smallest negated") << -(min - Money::fromTicks(1)) << "вне диапазона";
+        QTest::newRow("tariff once") << tariff * 1 << "900000000000000";
+        QTest::newRow("tariff three times") << tariff * 3 << "вне диапазона";
+        QTest::newRow("sum of two tariffs") << tariff + tariff << "вне диапазона";
+        QTest::newRow("out of range stays out") << (tariff * 3) - tariff * 2 << "вне диапазона";
+        QTest::newRow("negated stays out") << -(tariff * 3) << "вне диапазона";
+        QTest::newRow("roubles beyond") << Money::fromRoubles(922337203685478) << "вне диапазона";
+        QTest::newRow("roubles at the edge") << Money::fromRoubles(922337203685477) << "922337203685477";
+        QTest::newRow("share of a product beyond") << max.mulDiv(3, 2) << "вне диапазона";
+        QTest::newRow("share within") << max.mulDiv(1, 2) << "461168601842738,7904";
+    }
+    void rangeEdges()
+    {
+        QFETCH(Money, result);
+        QFETCH(QString, shortForm);
+        QCOMPARE(result.toShort(), shortForm);
+        const bool beyond = shortForm == u"вне диапазона";
+        QCOMPARE(result.isOutOfRange(), beyond);
+        if (beyond) QCOMPARE(result.toFixed2(), shortForm);
+        FieldDef tariff;
+        tariff.name = QStringLiteral("Тариф");
+        tariff.type = FieldType::Money;
+        const auto stored = coerceValue(tariff, QVariant::fromValue(result));
+        QCOMPARE(stored.ok(), !beyond);
+        if (beyond) QCOMPARE(stored.status().message(), QStringLiteral("Сумма для поля «Тариф» вне допустимого диапазона."));
     }
 
     void dates()

@@ -182,6 +182,45 @@ private Q_SLOTS:
     }
 #endif
 
+    // A service stored without its flag belongs to the "not by default" lists: in a new file, through
+    // a dataset, and in an older file whose flag column still allows an empty value.
+    void flagLeftOutIsFalse()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\") VALUES ('Без отметки', 10000)");
+        QCOMPARE(t.scalar("SELECT \"Поумолчанию\" FROM \"Услуги\" WHERE \"Наименование\" = 'Без отметки'").toInt(), 0);
+        DataModule dm(t.db());
+        QVERIFY(dm.openAll().ok());
+        QVERIFY(dm.ListUslugi.insert().ok());
+        QVERIFY(dm.ListUslugi.setValue("Наименование", QStringLiteral("Набором")).ok());
+        QVERIFY(dm.ListUslugi.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Услуги\" WHERE \"Поумолчанию\" IS NULL").toInt(), 0);
+        auto names = [](Dataset &ds) {
+            QStringList out;
+            if (!ds.refresh().ok()) return QStringList{"(не прочитано)"};
+            for (int r = 0; r < ds.recordCount(); ++r) out << ds.valueAt(r, ds.fieldIndex("Наименование")).toString();
+            return out;
+        };
+        QStringList spisok = names(dm.SpisokUslug);
+        QVERIFY(spisok.contains("Без отметки") && spisok.contains("Набором"));
+
+        // An older file: the flag may be empty there.
+        t.exec("ALTER TABLE \"Услуги\" RENAME TO \"Услуги_\"");
+        t.exec("CREATE TABLE \"Услуги\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Наименование\" TEXT, "
+               "\"Цена\" INTEGER, \"Поумолчанию\" INTEGER)");
+        t.exec("INSERT INTO \"Услуги\" SELECT * FROM \"Услуги_\"");
+        t.exec("DROP TABLE \"Услуги_\"");
+        t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES ('Пустая отметка', 10000, NULL)");
+        QVERIFY(t.db().missingObjects().contains(
+            QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «Поумолчанию» в «Услуги»")));
+        DataModule old(t.db());
+        QVERIFY(old.openAll().ok());
+        QVERIFY(names(old.SpisokUslug).contains("Пустая отметка"));
+        QVERIFY(!names(old.NewPusk).contains("Пустая отметка"));
+        QVERIFY(old.SpisokUslug.locate("Наименование", QStringLiteral("Пустая отметка")));
+        QCOMPARE(old.SpisokUslug.value("Поумолчанию"), QVariant(false));
+    }
+
     void missingObjectsAreListed()
     {
         test::TestDb t;

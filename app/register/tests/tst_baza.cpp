@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace mirav;
 
@@ -305,7 +306,8 @@ private Q_SLOTS:
         QVERIFY(f.button("btnDog")->isChecked());
         QCOMPARE(b.findChild<QStackedWidget *>("Notebook1")->currentIndex(), 0);
         QCOMPARE(f.tabs(), QStringList({QString()}));
-        QCOMPARE(f.find<QLineEdit>("DataTO")->text(), maintenanceDate ? QStringLiteral("15.03.2024") : QString());
+        // An empty date shows only the dots of its mask.
+        QCOMPARE(f.find<QLineEdit>("DataTO")->text(), maintenanceDate ? QStringLiteral("15.03.2024") : QStringLiteral(".."));
 
         // Fill in and save.
         QVERIFY(d.Klient.setValue("Имя", QStringLiteral("Новый заказчик")).ok());
@@ -433,6 +435,150 @@ private Q_SLOTS:
         QVERIFY(f.asker.asked.isEmpty());
         QCOMPARE(b.data().Klient.value("Договор№").toInt(), 501);
         QCOMPARE(f.t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 501);
+    }
+
+    // A date the field cannot take stops the save and the move to another client with a message
+    // that names the label shown; the typing stays, nothing is written.
+    void refusedDateKeepsTheTyping_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("scales");
+        QTest::newRow("Дата зав.") << "DataIzgotovlenia" << "Дата зав." << "Аппараты.ДатаИзготовления" << false;
+        QTest::newRow("Дата пов. of scales") << "DataIzgotovlenia" << "Дата пов." << "Аппараты.ДатаИзготовления" << true;
+        QTest::newRow("ДатаТО") << "DataTO" << "ДатаТО" << "Аппараты.ДатаТО" << false;
+        QTest::newRow("contract date") << "DataDogovor" << "Дата" << "Заказчики.ДоговорДата" << false;
+    }
+    void refusedDateKeepsTheTyping()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        QFETCH(bool, scales);
+        Fixture f;
+        f.client(100, "А", {scales ? 2 : 0});
+        f.client(200, "Б", {scales ? 2 : 0});
+        TBaza &b = f.open();
+        if (scales) b.mnVesuClick();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        f.button("btEdit")->click();
+        auto *e = f.find<QLineEdit>(edit.toUtf8().constData());
+        e->setFocus();
+        QTest::keyClicks(e, "31.02.2024");
+        const QString message = QStringLiteral("Значение «31.02.2024» не подходит для поля «%1». Дата пишется как дд.мм.гггг, "
+                                               "например 15.03.2024.").arg(label);
+        const QString table = column.section(u'.', 0, 0), field = column.section(u'.', 1);
+        auto stored = [&]() {
+            return f.t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" IS NOT NULL").arg(table, field)).toInt();
+        };
+        const int before = stored();
+
+        f.button("btSave")->click();
+        QCOMPARE(f.asker.lastText(), message);
+        QCOMPARE(e->text(), QStringLiteral("31.02.2024"));
+        QCOMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(stored(), before);
+
+        const int asked = f.asker.asked.size();
+        f.button("ToolButton3")->click();
+        QCOMPARE(f.asker.asked.size(), asked + 1);
+        QCOMPARE(f.asker.lastText(), message);
+        QCOMPARE(b.data().Klient.text("Имя"), QStringLiteral("А"));
+        QVERIFY(f.button("btEdit")->isChecked());
+        QCOMPARE(e->text(), QStringLiteral("31.02.2024"));
+
+        e->selectAll();
+        e->del();
+        QTest::keyClicks(e, "29.02.2024");
+        f.button("btSave")->click();
+        QCOMPARE(f.asker.asked.size(), asked + 1);
+        QCOMPARE(stored(), 1);
+    }
+
+    // The mechanic's number is 0 to 6; nothing else can be typed.
+    void mechanicNumberIsZeroToSix()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        f.button("btEdit")->click();
+        auto *m = f.find<QLineEdit>("Mehanik");
+        for (const auto &[typed, shown] : {std::pair{"99", ""}, std::pair{"7", ""}, std::pair{"a", ""}, std::pair{"6", "6"},
+                                           std::pair{"06", "0"}}) {
+            m->clear();
+            QTest::keyClicks(m, QString::fromUtf8(typed));
+            QCOMPARE(m->text(), QString::fromUtf8(shown));
+        }
+        m->clear();
+        QTest::keyClicks(m, "4");
+        QVERIFY(b.btSaveClick());
+        QCOMPARE(f.t.scalar("SELECT \"Механик\" FROM \"Аппараты\"").toInt(), 4);
+    }
+
+    // Locked fields look locked; typing into one tells, once, where editing is opened.
+    void lockedFieldsInBrowseMode()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        auto *name = f.find<QLineEdit>("NameKlient");
+        auto *hint = f.find<QLabel>("LockedHint");
+        QVERIFY(name->isReadOnly());
+        QCOMPARE(name->palette().color(QPalette::Base), name->palette().color(QPalette::Window));
+        QVERIFY(hint->text().isEmpty());
+        name->setFocus();
+        QTest::keyClicks(name, "x");
+        QCOMPARE(name->text(), QStringLiteral("А"));
+        QCOMPARE(hint->text(), QStringLiteral("Для изменения нажмите карандаш"));
+        hint->clear();
+        QTest::keyClicks(name, "x");
+        QVERIFY(hint->text().isEmpty());   // once
+        f.button("btEdit")->click();
+        QVERIFY(!name->isReadOnly());
+        QVERIFY(name->palette().color(QPalette::Base) != name->palette().color(QPalette::Window));
+    }
+
+    // After "Создать" the operator types the client's name first.
+    void createPutsTheCursorIntoTheName()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        f.button("NewKlient")->click();
+        QCOMPARE(QApplication::focusWidget(), f.find<QLineEdit>("NameKlient"));
+    }
+
+    // A cell being typed into in the table browser is written when the program closes.
+    void browserEditWrittenAtExit()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        b.N8Click();
+        TexploerMDB &x = *b.browser();
+        QVERIFY(x.choose(QStringLiteral("Услуги")));
+        auto *model = qobject_cast<DatasetModel *>(x.grid()->model());
+        int column = 0;
+        while (model->fieldAt(column) != QStringLiteral("Наименование")) ++column;
+        x.grid()->setCurrentIndex(model->index(0, column));
+        x.grid()->edit(model->index(0, column));
+        auto *editor = x.grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("ТО ККМ на выходе"));
+        QVERIFY(b.close());
+        QCOMPARE(f.t.scalar("SELECT \"Наименование\" FROM \"Услуги\" ORDER BY \"Код\" LIMIT 1").toString(),
+                 QStringLiteral("ТО ККМ на выходе"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Выход из программы"));
     }
 
     void mechanicIsRefused()
@@ -571,9 +717,9 @@ private Q_SLOTS:
         f.client(100, "А", {0, 0, 0});
         TBaza &b = f.open();
         DataModule &d = b.data();
+        QTabBar *tabs = b.tabs();
         QVERIFY(d.KKM.setValue("Коментарии", QStringLiteral("у окна")).ok());
-        b.tabs()->setCurrentIndex(2);
-        b.Tabs1MouseUp();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         QCOMPARE(d.KKM.recNo(), 3);
         QCOMPARE(f.find<QLineEdit>("KodKKM")->text(), d.KKM.text("№"));
         QCOMPARE(f.find<QComboBox>("KKMmodel")->currentText(), QStringLiteral("Касби-02Ф №1003"));
@@ -586,9 +732,8 @@ private Q_SLOTS:
         // opened again a moment later.
         b.btnOlpataClick();
         f.payments.entering = true;
-        b.tabs()->setCurrentIndex(0);
-        QTest::mouseClick(b.tabs(), Qt::LeftButton, {}, b.tabs()->tabRect(0).center());
-        QTRY_COMPARE(d.KKM.recNo(), 1);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(d.KKM.recNo(), 1);
         QCOMPARE(f.payments.savedMans, 1);
         QCOMPARE(f.grid.updates, updates + 1);
         QCOMPARE(f.grid.selects, selects);
@@ -596,10 +741,24 @@ private Q_SLOTS:
         QTRY_COMPARE(f.grid.writes, QList<bool>({false}));
         QVERIFY(!b.findChild<QTimer *>("TimerTab")->isActive());
 
+        // A click on the tab already shown refreshes it once.
         f.payments.entering = false;
-        b.tabs()->setCurrentIndex(1);
-        b.Tabs1MouseUp();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTRY_COMPARE(f.grid.updates, updates + 2);
         QCOMPARE(f.grid.selects, selects + 1);
+        QCOMPARE(f.payments.savedMans, 1);
+
+        // The keys and the wheel change the device exactly as a click does.
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(d.KKM.recNo(), 2);
+        QCOMPARE(f.payments.caption, QStringLiteral("Лист оплат на Касби-02Ф №1002"));
+        QWheelEvent down(tabs->tabRect(1).center(), tabs->mapToGlobal(tabs->tabRect(1).center()), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &down);
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(d.KKM.recNo(), 3);
+        QCOMPARE(f.grid.updates, updates + 4);
     }
 
     void registerSwitch()
@@ -735,12 +894,6 @@ private Q_SLOTS:
         f.key(Qt::Key_F5, Qt::ControlModifier);
         QVERIFY(!b.isMonthly());
         QCOMPARE(f.t.scalar("SELECT \"ЕжемесячнаяОплата\" FROM \"Фирма\"").toInt(), 0);
-
-        // An empty setting counts as off: Ctrl+F5 turns it on.
-        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = NULL"));
-        b.data().Rekvesit.refresh();
-        f.key(Qt::Key_F5, Qt::ControlModifier);
-        QCOMPARE(f.t.scalar("SELECT \"ЕжемесячнаяОплата\" FROM \"Фирма\"").toInt(), 1);
     }
 
     void pageKeysAndEnter()
