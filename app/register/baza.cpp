@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -602,8 +603,9 @@ QWidget *TBaza::buildBottomBar()
     }
     m_lockedHint = new QLabel;
     m_lockedHint->setObjectName(QStringLiteral("LockedHint"));
-    m_lockedHint->setToolTip(QStringLiteral("Поля открываются для изменения кнопкой «Редактирование» (карандаш) на нижней "
-                                            "панели инструментов."));
+    m_lockedHint->setToolTip(lockedHintText());
+    // What is left beside the four panels; a hint never squeezes them.
+    m_lockedHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_statusBar->addWidget(m_lockedHint, 1);
     v->addWidget(m_statusBar);
     return bottom;
@@ -1083,6 +1085,11 @@ void TBaza::EditDanie(bool editable)
     if (editable) m_lockedHint->clear();
 }
 
+QString TBaza::lockedHintText()
+{
+    return QStringLiteral("Поля открываются для изменения кнопкой «Редактирование» (карандаш) на нижней панели инструментов.");
+}
+
 void TBaza::hintLockedTyping(QWidget *target, const QKeyEvent *k)
 {
     if (m_lockedHintShown || k->text().isEmpty() || !k->text().front().isPrint()) return;
@@ -1091,8 +1098,10 @@ void TBaza::hintLockedTyping(QWidget *target, const QKeyEvent *k)
         if (!b->isReadOnly() || !c || (c != target && !c->isAncestorOf(target))) continue;
         // Once per run: whoever types into a locked field learns where editing is opened.
         m_lockedHintShown = true;
-        m_lockedHint->setText(QStringLiteral("Для изменения нажмите карандаш"));
+        m_lockedHint->setText(QStringLiteral("Правка — карандаш"));
         QTimer::singleShot(15000, m_lockedHint, &QLabel::clear);
+        // The whole sentence where the typing went; the status bar has room for a few words.
+        QToolTip::showText(c->mapToGlobal(QPoint(0, c->height())), lockedHintText(), c);
         return;
     }
 }

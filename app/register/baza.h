@@ -184,6 +184,7 @@ private:
     // The tab of the current device, without running the tab handler.
     void showDeviceTab();
     void hintLockedTyping(QWidget *target, const QKeyEvent *k);
+    static QString lockedHintText();
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();

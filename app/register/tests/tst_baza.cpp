@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -532,10 +533,24 @@ private Q_SLOTS:
         QVERIFY(name->isReadOnly());
         QCOMPARE(name->palette().color(QPalette::Base), name->palette().color(QPalette::Window));
         QVERIFY(hint->text().isEmpty());
+        b.setStatusWidth(1, 250);   // the district panel at its widest: no debt
         name->setFocus();
         QTest::keyClicks(name, "x");
         QCOMPARE(name->text(), QStringLiteral("А"));
-        QCOMPARE(hint->text(), QStringLiteral("Для изменения нажмите карандаш"));
+        QCOMPARE(hint->text(), QStringLiteral("Правка — карандаш"));
+        // The hint fits beside the four panels without squeezing them.
+        QCoreApplication::processEvents();
+        int left = 0;
+        for (int i = 0; i < 4; ++i) {
+            auto *panel = b.findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
+            QCOMPARE(panel->width(), panel->maximumWidth());
+            QVERIFY(panel->x() >= left);
+            left = panel->geometry().right() + 1;
+        }
+        QVERIFY(hint->x() >= left);
+        QVERIFY(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->contentsRect().width());
+        QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+        QVERIFY(QToolTip::text().contains(QStringLiteral("«Редактирование» (карандаш)")));
         hint->clear();
         QTest::keyClicks(name, "x");
         QVERIFY(hint->text().isEmpty());   // once
