@@ -35,5 +35,6 @@ int main(int argc, char **argv)
     TBaza &Baza = program.value()->baza();
     QObject::connect(&Baza, &TBaza::closed, &app, &QApplication::quit);
     Baza.show();
-    return app.exec();
+    const int code = app.exec();
+    return Baza.endedOnDamage() ? 1 : code;
 }

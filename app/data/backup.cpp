@@ -11,6 +11,23 @@
 
 namespace mirav {
 
+namespace {
+// A copy being written, with the journal SQLite keeps beside it.
+void removeScratch(const QString &scratch)
+{
+    QFile::remove(scratch);
+    QFile::remove(scratch + QStringLiteral("-journal"));
+}
+} // namespace
+
+void removeBackupLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("miravs_*.bak.part"), QStringLiteral("miravs_*.bak.part-journal")},
+                                             QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     // One rename over the old file: the day's earlier copy stays until the new one is in place.
@@ -31,12 +48,17 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
         // VACUUM INTO writes a consistent copy while the connection stays open; it refuses an
         // existing file, so the copy goes to a scratch name first.
         const QString scratch = target + QStringLiteral(".part");
-        QFile::remove(scratch);
-        if (db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
+        removeScratch(scratch);
+        // The copy holds the clients' data: it is the owner's alone from its first byte. VACUUM
+        // INTO writes into an empty file that is already there.
+        QFile empty(scratch);
+        const bool made = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        empty.close();
+        if (made && db.exec(QStringLiteral("VACUUM INTO ?"), {scratch}).ok()) {
             Database::restrictToOwner(scratch);
             if (replaceFile(scratch, target)) out.copy = target;
         }
-        QFile::remove(scratch);
+        removeScratch(scratch);
     }
     writeJournal(db, QStringLiteral("Резервирование базы данных"), user);
 
@@ -62,6 +84,7 @@ BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today
 std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today,
                                            const QVariant &enabled, const QVariant &keepDays, const QString &user)
 {
+    removeBackupLeftovers(folder);
     if (!enabled.isValid() || enabled.isNull() || !enabled.toBool()) return std::nullopt;
     std::optional<int> keep;
     if (keepDays.isValid() && !keepDays.isNull()) {

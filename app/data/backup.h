@@ -26,8 +26,12 @@ struct BackupOutcome {
 BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today, std::optional<int> keep,
                          const QString &user);
 
-// The start-up step: nothing when `enabled` (`Фирма`.`Резервирование`) is not true; `keepDays`
-// (`Фирма`.`РезервДней`) empty or not a whole number keeps every copy.
+// Removes what a copy cut short left behind (a killed run): "….bak.part" and its journal.
+void removeBackupLeftovers(const QString &folder);
+
+// The start-up step: first removes what a cut-short copy left; then nothing more when `enabled`
+// (`Фирма`.`Резервирование`) is not true; `keepDays` (`Фирма`.`РезервДней`) empty or not a whole
+// number keeps every copy.
 std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today,
                                            const QVariant &enabled, const QVariant &keepDays, const QString &user);
 

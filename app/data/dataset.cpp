@@ -136,7 +136,9 @@ Status Dataset::load() const
         selected << i;
     }
     QVariantList binds;
-    const QString where = m_filter.toSql(d, m_db.engine(), binds);
+    // A filter longer than the engine takes in one statement is evaluated here instead.
+    const bool inMemory = m_filter.terms().size() > m_db.dialect().maxFilterTerms();
+    const QString where = inMemory ? QString() : m_filter.toSql(d, m_db.engine(), binds);
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
                             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" ORDER BY ") +
                             quoteIdentifier(d.ridColumns.value(0));
@@ -169,7 +171,15 @@ Status Dataset::load() const
         for (int k = 0; k < selected.size(); ++k)
             r.v[selected[k]] = fromStorage(d.fields[selected[k]].type, q->value(nr + k));
         computeRow(r);
+        if (inMemory && !passes(r)) continue;
         m_rows << r;
+    }
+    // A damaged page ends the loop like the last row does; only the query knows which it was.
+    if (Status err = m_db.readError(*q, sqlText); !err) {
+        q->finish();
+        m_rows.clear();
+        m_bof = m_eof = true;
+        return err;
     }
     q->finish();
     if (hasPending) {
@@ -409,6 +419,7 @@ Status Dataset::post()
         m_refusal = Status();
         Q_EMIT aboutToPost();
         if (!m_refusal.ok()) return std::exchange(m_refusal, Status());
+        if (Status st = checkWidths(); !st) return st;
     }
     if (m_state == State::Edit) {
         bool changed = false;
@@ -442,6 +453,24 @@ Status Dataset::post()
         Q_EMIT stateChanged();
         Q_EMIT valueChanged(-1);
         return {};
+    }
+    return {};
+}
+
+Status Dataset::checkWidths() const
+{
+    // The old file refused a text longer than its field; a value typed past an editor's limit
+    // or written by a script is refused here, before it is stored.
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        const FieldDef &f = m_def->fields[i];
+        if (f.type != FieldType::Text || f.size <= 0 || f.computed) continue;
+        if (m_state == State::Edit && sameValue(m_buf.v.value(i), m_bufOriginal.v.value(i))) continue;
+        const qsizetype length = m_buf.v.value(i).toString().size();
+        if (length > f.size)
+            return Status::failure(QStringLiteral("Поле «%1» вмещает не более %2 знаков, а введено %3. Сократите текст.")
+                                       .arg(f.name)
+                                       .arg(f.size)
+                                       .arg(length));
     }
     return {};
 }
@@ -611,14 +640,20 @@ Status Dataset::writeUpdate(const Record &r, const Record &original)
 {
     const RowSourceDef &d = *m_def;
     // One UPDATE per base row touched.
-    QMap<int, QPair<QStringList, QVariantList>> byRid;
+    struct Change {
+        QStringList set;
+        QVariantList values;
+        QVector<int> fields;
+    };
+    QMap<int, Change> byRid;
     for (int i = 0; i < d.fields.size(); ++i) {
         const FieldDef &f = d.fields[i];
         if (f.computed || !f.writable) continue;
         if (!original.v.isEmpty() && sameValue(r.v[i], original.v[i])) continue;
-        auto &entry = byRid[f.ridIndex];
-        entry.first << quoteIdentifier(f.baseField) + QStringLiteral(" = ?");
-        entry.second << toStorage(f.type, r.v[i], m_db.engine());
+        Change &c = byRid[f.ridIndex];
+        c.set << quoteIdentifier(f.baseField) + QStringLiteral(" = ?");
+        c.values << toStorage(f.type, r.v[i], m_db.engine());
+        c.fields << i;
     }
     for (auto it = byRid.cbegin(); it != byRid.cend(); ++it) {
         QString base;
@@ -626,11 +661,13 @@ Status Dataset::writeUpdate(const Record &r, const Record &original)
             if (f.ridIndex == it.key() && !f.computed && f.writable) { base = f.baseTable; break; }
         const qint64 rid = r.rids.value(it.key());
         if (base.isEmpty() || rid <= 0) return readOnlyError();
-        QVariantList binds = it.value().second;
+        QVariantList binds = it.value().values;
         binds << rid;
-        const QString sqlText = QStringLiteral("UPDATE ") + quoteIdentifier(base) + QStringLiteral(" SET ") + it.value().first.join(QStringLiteral(", ")) +
+        const QString sqlText = QStringLiteral("UPDATE ") + quoteIdentifier(base) + QStringLiteral(" SET ") + it.value().set.join(QStringLiteral(", ")) +
                                 QStringLiteral(" WHERE ") + quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?");
-        if (Status st = m_db.exec(sqlText, binds); !st) return st;
+        const Status st = original.v.isEmpty() ? m_db.exec(sqlText, binds)
+                                               : writeGuarded(sqlText, binds, base, rid, it.value().fields, original);
+        if (!st) return st;
     }
     return {};
 }
@@ -639,9 +676,64 @@ Status Dataset::writeDelete(const Record &r)
 {
     const QString base = m_def->baseTable;
     if (base.isEmpty()) return readOnlyError();
-    return m_db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(base) + QStringLiteral(" WHERE ") +
-                         quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?"),
-                     {r.rid});
+    // A row is deleted as it was read; changed meanwhile, it is somebody else's work.
+    QVector<int> fields;
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        const FieldDef &f = m_def->fields[i];
+        if (!f.computed && f.ridIndex == 0 && f.baseTable == base && !f.baseField.isEmpty()) fields << i;
+    }
+    return writeGuarded(QStringLiteral("DELETE FROM ") + quoteIdentifier(base) + QStringLiteral(" WHERE ") +
+                            quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?"),
+                        {r.rid}, base, r.rid, fields, r);
+}
+
+namespace {
+const QString kConflict = QStringLiteral("Запись изменена другим пользователем. Обновите данные и повторите ввод.");
+}
+
+bool Dataset::isConflict(const Status &status) { return !status.ok() && status.message() == kConflict; }
+
+Status Dataset::writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
+                             const QVector<int> &fields, const Record &original)
+{
+    Transaction tx(m_db, TxMode::Immediate);
+    if (!tx) return tx.status();
+    // The row must still hold what was read from it.
+    QString guarded = sqlText;
+    QVariantList guardedBinds = binds;
+    for (int i : fields) {
+        const FieldDef &f = m_def->fields[i];
+        guarded += QStringLiteral(" AND ") + m_db.dialect().holds(quoteIdentifier(f.baseField));
+        guardedBinds << toStorage(f.type, original.v.value(i), m_db.engine());
+    }
+    QSqlQuery *q = nullptr;
+    if (Status st = m_db.exec(guarded, guardedBinds, &q); !st) return st;
+    const int touched = q->numRowsAffected();
+    q->finish();
+    if (touched > 0) return tx.commit();
+
+    // Nothing matched: gone, changed, or the same values stored in another form (a date with a
+    // time of day, a number kept as text by another tool). Only the first two are conflicts.
+    const QString ridCol = quoteIdentifier(Catalogue::instance().ridColumn(base));
+    QStringList cols;
+    for (int i : fields) cols << quoteIdentifier(m_def->fields[i].baseField);
+    if (!cols.isEmpty()) {
+        const QString readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                quoteIdentifier(base) + QStringLiteral(" WHERE ") + ridCol + QStringLiteral(" = ?");
+        if (Status st = m_db.exec(readSql, {rid}, &q); !st) return st;
+        bool same = q->next();
+        for (int k = 0; same && k < fields.size(); ++k)
+            same = sameValue(fromStorage(m_def->fields[fields[k]].type, q->value(k)), original.v.value(fields[k]));
+        const Status err = m_db.readError(*q, readSql);
+        q->finish();
+        if (!err) return err;
+        if (!same) return Status::failure(kConflict, QStringLiteral("%1, row %2").arg(base).arg(rid));
+    }
+    if (Status st = m_db.exec(sqlText, binds, &q); !st) return st;
+    const bool done = q->numRowsAffected() > 0;
+    q->finish();
+    if (!done) return Status::failure(kConflict, QStringLiteral("%1, row %2").arg(base).arg(rid));
+    return tx.commit();
 }
 
 } // namespace mirav

@@ -98,6 +98,9 @@ public:
     // Bytes the rows held take (without reading any).
     qint64 bytesHeld() const { return m_rows.bytes(); }
 
+    // The row was changed or deleted by someone else since it was read; the batch stays pending.
+    static bool isConflict(const Status &status);
+
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete
     void currentChanged();            // another row became current
@@ -117,6 +120,9 @@ private:
     Status writeInsert(Record &r);
     Status writeUpdate(const Record &r, const Record &original);
     Status writeDelete(const Record &r);
+    Status writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
+                        const QVector<int> &fields, const Record &original);
+    Status checkWidths() const;
     Status autoPost();
     void moveTo(int index);
     Status readOnlyError() const;

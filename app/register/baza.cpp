@@ -699,6 +699,14 @@ Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
     if (Status st = d.openAll(); !st) return st;
+    // Every window reads the firm record; without it there is nothing to start.
+    if (d.Rekvesit.recordCount() == 0) {
+        if (!m_db.damage().ok()) return m_db.damage();
+        return Status::failure(QStringLiteral("В базе данных «%1» нет записи реквизитов фирмы (таблица «Фирма» пуста). "
+                                              "Восстановите базу из резервной копии miravs_дд.мм.гггг.bak, лежащей рядом "
+                                              "с программой.")
+                                   .arg(m_db.shownName()));
+    }
     m_session->load();
 
     m_billing->FormCreate();
@@ -706,7 +714,8 @@ Status TBaza::FormCreate()
     Interfejs(d.Rekvesit.value(QStringLiteral("ЕжемесячнаяОплата")).toBool());
     if (const QScreen *s = screen()) move(s->geometry().width() / 2 - width() / 2, y());
     updateStatus();
-    return {};
+    // A damaged page met while the window was made up ends the start-up.
+    return m_db.damage();
 }
 
 void TBaza::FormActivate()
@@ -734,6 +743,15 @@ void TBaza::FormActivate()
         }
     }
     if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
+    // The register is read now; a damaged file must not go on being worked in, nor be copied
+    // over the good backups.
+    if (!m_db.damage().ok()) {
+        if (m_logo) m_logo->close();
+        Asker::current().error(this, kTitle, m_db.damage().message());
+        m_endedOnDamage = true;
+        close();
+        return;
+    }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
     startupBackup(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
@@ -742,6 +760,7 @@ void TBaza::FormActivate()
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
     m_field->verificationNotice();
+    m_started = true;
 }
 
 bool TBaza::event(QEvent *e)
@@ -1012,8 +1031,14 @@ int TBaza::deviceTotal()
             reportError(st);
             return 0;
         }
-        m_deviceTotal = q->next() ? q->value(0).toInt() : 0;
+        const int total = q->next() ? q->value(0).toInt() : 0;
+        const Status err = m_db.readError(*q, QString());
         q->finish();
+        if (!err) {
+            reportError(err);
+            return 0;
+        }
+        m_deviceTotal = total;
     }
     return m_deviceTotal;
 }
@@ -1053,7 +1078,8 @@ bool TBaza::btSaveClick()
 {
     DataModule &d = *m_data;
     if (Status st = writeRegister(); !st) {
-        reportError(st);
+        if (Dataset::isConflict(st)) offerReread(st);
+        else reportError(st);
         return false;
     }
     m_grid->UpdateNameMans();
@@ -1077,6 +1103,23 @@ bool TBaza::btSaveClick()
     setToolBar1Enabled(true);
     setPageButtonsEnabled(true);
     return true;
+}
+
+void TBaza::offerReread(const Status &conflict)
+{
+    // Nothing typed is thrown away without asking: "Нет" keeps it pending, to be copied out.
+    const QString question = conflict.message() +
+                             QStringLiteral("\n\nОбновить данные сейчас? Несохранённые изменения будут отменены.");
+    if (Asker::current().ask(this, kTitle, question, Asker::Icon::Question, Asker::Buttons::YesNo) != Asker::Answer::Yes)
+        return;
+    DataModule &d = *m_data;
+    m_contractRow = 0;
+    m_inserting = false;
+    for (Dataset *ds : {&d.Klient, &d.KKM, &d.Plata}) {
+        ds->cancelUpdates();
+        if (Status st = ds->refresh(); !st) reportError(st);
+    }
+    updateStatus();
 }
 
 void TBaza::EditDanie(bool editable)
@@ -1344,7 +1387,10 @@ bool TBaza::isSystemMenuVisible() const { return m_btnSystemAction->isVisible();
 
 void TBaza::reportError(const Status &st)
 {
-    if (!st.ok()) Asker::current().error(this, kTitle, st.message());
+    if (st.ok()) return;
+    // At start-up a damaged file ends the program with its own message; one is enough.
+    if (!m_started && !m_db.damage().ok() && st.message() == m_db.damage().message()) return;
+    Asker::current().error(this, kTitle, st.message());
 }
 
 bool TBaza::keyPreview(QKeyEvent *k)
@@ -1431,6 +1477,12 @@ bool TBaza::writeOnClose()
 
 void TBaza::closeEvent(QCloseEvent *e)
 {
+    // Nothing is written into a damaged file.
+    if (m_endedOnDamage) {
+        e->accept();
+        Q_EMIT closed();
+        return;
+    }
     std::optional<Asker::Answer> last;
     if (m_payments->savePlataEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить оплату перед выходом из базы?"),

@@ -69,6 +69,8 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // Start-up found the database damaged and closed the window; the program ends with an error.
+    bool endedOnDamage() const { return m_endedOnDamage; }
 
     DataModule &data() { return *m_data; }
     Session &session() { return *m_session; }
@@ -188,6 +190,8 @@ private:
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();
+    // Someone else changed what the register save was writing: offers to read it all again.
+    void offerReread(const Status &conflict);
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
     bool clientNumberTaken(int number);
@@ -210,6 +214,8 @@ private:
     TexploerMDB *m_browser = nullptr;
 
     bool m_activated = false;
+    bool m_started = false;   // the first activation has run to its end
+    bool m_endedOnDamage = false;
     bool m_inserting = false;
     bool m_busy = false;
     bool m_monthly = true;

@@ -65,7 +65,9 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
         QSqlQuery *q = nullptr;
         if (Status st = db.exec(QStringLiteral("SELECT \"Наименование\", \"Цена\" FROM \"Услуги\""), {}, &q); !st) return st;
         while (q->next()) prices.insert(q->value(0).toString(), Money::fromTicks(q->value(1).toLongLong()));
+        const Status err = db.readError(*q, QString());
         q->finish();
+        if (!err) return err;
     }
     QStringList serviceNames = prices.keys();
     serviceNames.sort();

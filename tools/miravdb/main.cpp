@@ -253,14 +253,20 @@ int main(int argc, char **argv)
     if (command == u"check") {
         if (Status st = db.open(file, {}, Database::Access::ReadOnly); !st) return fail(st);
         const QStringList missing = db.missingObjects();
-        if (missing.isEmpty()) {
-            out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте.\n").arg(file);
-            return 0;
+        if (!missing.isEmpty()) {
+            err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
+            for (const QString &m : missing) err() << "  " << m << '\n';
         }
-        err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
-        for (const QString &m : missing) err() << "  " << m << '\n';
+        // Every page read once: a damaged one is found here, not when a window meets it.
+        const Status sound = db.integrityCheck();
+        if (!sound) {
+            err() << sound.message() << '\n';
+            for (const QString &line : sound.detail().split(u'\n')) err() << "  " << line << '\n';
+        }
         err().flush();
-        return 1;
+        if (!missing.isEmpty() || !sound) return 1;
+        out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(file);
+        return 0;
     }
     return usage();
 }

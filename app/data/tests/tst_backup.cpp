@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace mirav;
 
 namespace {
@@ -95,6 +101,49 @@ private Q_SLOTS:
         const auto out2 = startupBackup(t.db(), t.folder(), QDate(2006, 12, 3), true, 1, QString());
         QCOMPARE(out2->removed.size(), 3);
         QCOMPARE(baks(t.folder()), QStringList({"archive.bak", "miravs_03.12.2006.bak", "miravs_old.bak"}));
+    }
+
+#ifndef Q_OS_WIN
+    // The copy holds every client's data: nobody but the owner may read it at any moment of its
+    // writing, not only once it is done.
+    void copyIsTheOwnersFromItsFirstByte()
+    {
+        test::TestDb t;
+        t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "INSERT INTO \"Журнал\" (\"Действие\") SELECT hex(randomblob(1000)) FROM n");
+        const QByteArray part = QFile::encodeName(t.folder() + "/miravs_15.03.2006.bak.part");
+        std::atomic<bool> stop{false};
+        std::atomic<int> seenMode{-1};
+        std::thread watcher([&] {
+            struct stat st;
+            while (!stop)
+                if (::stat(part.constData(), &st) == 0) {
+                    seenMode = int(st.st_mode & 0777);
+                    return;
+                }
+        });
+        const auto out = startupBackup(t.db(), t.folder(), QDate(2006, 3, 15), true, 10, QString());
+        stop = true;
+        watcher.join();
+        QVERIFY(out && !out->copy.isEmpty());
+        QVERIFY2(seenMode >= 0, "the copy was written too fast to be seen");
+        QCOMPARE(seenMode & 077, 0);
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(part)));
+    }
+#endif
+
+    // What a killed copy left goes at the next start, whether copies are made or not, and never
+    // counts as a copy.
+    void leftoversOfACutShortCopyGo()
+    {
+        test::TestDb t;
+        touch(t.folder() + "/miravs_01.01.2006.bak");
+        touch(t.folder() + "/miravs_02.01.2006.bak.part");
+        touch(t.folder() + "/miravs_02.01.2006.bak.part-journal");
+        touch(t.folder() + "/notes.part");   // not ours
+        QVERIFY(!startupBackup(t.db(), t.folder(), QDate(2006, 1, 3), false, 1, QString()).has_value());
+        QCOMPARE(QDir(t.folder()).entryList({"*.bak*", "*.part"}, QDir::Files, QDir::Name),
+                 QStringList({"miravs_01.01.2006.bak", "notes.part"}));
     }
 
     void switchedOffOrBadCount()

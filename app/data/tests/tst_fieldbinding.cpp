@@ -51,6 +51,28 @@ private Q_SLOTS:
         QCOMPARE(klient.text("Тариф"), QStringLiteral("130"));
     }
 
+    // Typing stops at the field's width; a field without one takes any length.
+    void editorsTakeTheFieldsWidth()
+    {
+        test::TestDb t;
+        Dataset klient(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(klient.open().ok());
+        QVERIFY(klient.insert().ok());
+        QLineEdit address, certificate;
+        QComboBox bank;
+        bank.setEditable(true);
+        FieldBinding a(&klient, "Адрес", &address), c(&klient, "Свидетельство", &certificate), b(&klient, "Бик", &bank);
+        QTest::keyClicks(&address, QString(60, u'd'));
+        QCOMPARE(address.text().size(), 50);
+        QTest::keyClicks(bank.lineEdit(), QString(20, u'1'));
+        QCOMPARE(bank.currentText().size(), 12);
+        QTest::keyClicks(&certificate, QString(300, u'c'));
+        QCOMPARE(certificate.text().size(), 300);
+        QVERIFY(klient.setValue("№", 1).ok());
+        QVERIFY(klient.post().ok());
+        QCOMPARE(klient.text("Адрес"), QString(50, u'd'));
+    }
+
     // A date the field cannot take stops the post with a message that names the label the user
     // sees; the typing stays. Every date field of the window takes the same way.
     void refusedDateStopsThePost_data()

@@ -25,6 +25,7 @@ private Q_SLOTS:
         QTest::newRow("four places") << "0,0001" << qint64(1) << "0,0001" << "0,00";
         QTest::newRow("blanks") << " 1 500,25 " << qint64(15002500) << "1500,25" << "1500,25";
         QTest::newRow("negative half") << "-0,125" << qint64(-1250) << "-0,125" << "-0,12";
+        QTest::newRow("negative half up") << "-0,135" << qint64(-1350) << "-0,135" << "-0,14";
         QTest::newRow("zero") << "0" << qint64(0) << "0" << "0,00";
         QTest::newRow("largest") << "922337203685477,5807" << qint64(INT64_MAX) << "922337203685477,5807" << "922337203685477,58";
         QTest::newRow("largest negative") << "-922337203685477,5807" << qint64(-INT64_MAX) << "-922337203685477,5807"
@@ -61,6 +62,10 @@ private Q_SLOTS:
         const Money tax = Money::fromRoubles(100).mulDiv(18, 118);
         QCOMPARE(tax.ticks(), qint64(152542));
         QCOMPARE(tax.toFixed2(), QStringLiteral("15,25"));
+        // Negative amounts round like positive ones: -10 × 18 / 118 = -1,5254 → -1,53.
+        const Money refund = Money::fromRoubles(-10).mulDiv(18, 118);
+        QCOMPARE(refund.ticks(), qint64(-15254));
+        QCOMPARE(refund.toFixed2(), QStringLiteral("-1,53"));
         // Half to even at the fourth place: 0,00005 × 1 → 0,0000 ; 0,00015 → 0,0002.
         QCOMPARE(Money::fromTicks(1).mulDiv(1, 2).ticks(), qint64(0));
         QCOMPARE(Money::fromTicks(3).mulDiv(1, 2).ticks(), qint64(2));

@@ -34,6 +34,15 @@ FieldBinding::FieldBinding(Dataset *dataset, const QString &field, QWidget *cont
         }
     });
 
+    // An editor of a text(n) field takes at most n characters.
+    if (m_column >= 0) {
+        const FieldDef &f = dataset->def().fields[m_column];
+        if (f.type == FieldType::Text && f.size > 0) {
+            QLineEdit *line = qobject_cast<QLineEdit *>(control);
+            if (auto *c = qobject_cast<QComboBox *>(control)) line = c->lineEdit();
+            if (line) line->setMaxLength(f.size);
+        }
+    }
     if (auto *e = qobject_cast<QLineEdit *>(control)) {
         connect(e, &QLineEdit::textEdited, this, &FieldBinding::userEdited);
         connect(e, &QLineEdit::editingFinished, this, [this]() { flush(); });

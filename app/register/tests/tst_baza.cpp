@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QLabel>
@@ -129,16 +130,22 @@ struct Fixture {
             t.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (?, ?, ?, 0)"),
                    {number, kind, QStringLiteral("Касби-02Ф №%1%2").arg(number).arg(++i)});
     }
+    // A window on `db` with the recording components; not created yet.
+    std::unique_ptr<TBaza> window(Database &db)
+    {
+        auto b = std::make_unique<TBaza>(db);
+        b->install(&grid);
+        b->install(&debts);
+        b->install(&payments);
+        b->install(&billing);
+        b->install(&field);
+        b->install(&users);
+        b->install(&dialogs);
+        return b;
+    }
     TBaza &open(bool activate = true)
     {
-        baza = std::make_unique<TBaza>(t.db());
-        baza->install(&grid);
-        baza->install(&debts);
-        baza->install(&payments);
-        baza->install(&billing);
-        baza->install(&field);
-        baza->install(&users);
-        baza->install(&dialogs);
+        baza = window(t.db());
         const Status st = baza->FormCreate();
         if (!st) qFatal("%s", qPrintable(st.toString()));
         if (activate) baza->FormActivate();
@@ -389,16 +396,8 @@ private Q_SLOTS:
         TBaza &first = f.open();
         Database otherDb;
         QVERIFY(otherDb.open(f.t.path()).ok());
-        TBaza second(otherDb);
-        for (TBaza *b : {&second}) {
-            b->install(&f.grid);
-            b->install(&f.debts);
-            b->install(&f.payments);
-            b->install(&f.billing);
-            b->install(&f.field);
-            b->install(&f.users);
-            b->install(&f.dialogs);
-        }
+        const auto secondWindow = f.window(otherDb);
+        TBaza &second = *secondWindow;
         QVERIFY(second.FormCreate().ok());
         second.FormActivate();
 
@@ -414,6 +413,70 @@ private Q_SLOTS:
         QCOMPARE(f.t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 43);
         // The firm record each desk shows follows the counter.
         QCOMPARE(second.data().Rekvesit.value("Договор№").toInt(), 43);
+    }
+
+    // Two desks edit one client: the second save is refused with the reason and an offer to read
+    // again; "Нет" keeps what was typed, "Да" shows the other desk's work.
+    void lostUpdateOffersToReread()
+    {
+        Fixture f;
+        f.client(100, "Первый", {0});
+        TBaza &first = f.open();
+        Database otherDb;
+        QVERIFY(otherDb.open(f.t.path()).ok());
+        const auto second = f.window(otherDb);
+        QVERIFY(second->FormCreate().ok());
+        second->FormActivate();
+
+        QVERIFY(first.data().Klient.setValue("Имя", QStringLiteral("Первый, правка А")).ok());
+        QVERIFY(first.btSaveClick());
+        QVERIFY(second->data().Klient.setValue("Имя", QStringLiteral("Первый, правка Б")).ok());
+        f.asker.answers = {Asker::Answer::No};
+        QVERIFY(!second->btSaveClick());
+        QCOMPARE(f.asker.asked.size(), 1);
+        QVERIFY(f.asker.lastText().startsWith(
+            QStringLiteral("Запись изменена другим пользователем. Обновите данные и повторите ввод.")));
+        QCOMPARE(f.asker.asked.last().buttons, Asker::Buttons::YesNo);
+        QCOMPARE(second->data().Klient.value("Имя").toString(), QStringLiteral("Первый, правка Б"));
+        QVERIFY(second->data().Klient.hasPendingChanges());
+
+        f.asker.answers = {Asker::Answer::Yes};
+        QVERIFY(!second->btSaveClick());
+        QCOMPARE(second->data().Klient.value("Имя").toString(), QStringLiteral("Первый, правка А"));
+        QVERIFY(!second->data().Klient.hasPendingChanges());
+        QCOMPARE(f.t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString(), QStringLiteral("Первый, правка А"));
+        QVERIFY(second->btSaveClick());
+    }
+
+    // No firm record, or a damaged one, or damaged client rows: the start-up ends with one
+    // message that names the file, instead of a window without a firm or with part of the clients.
+    void damagedOrMissingDataEndsStartUp_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no firm record") << "no firm" << "нет записи реквизитов фирмы";
+        QTest::newRow("firm page damaged") << "firm page" << "повреждена";
+        QTest::newRow("client page damaged") << "client page" << "повреждена";
+    }
+    void damagedOrMissingDataEndsStartUp()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        Fixture f;
+        f.t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                 "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('Заказчик %04d %.200c', i, 'x') FROM n");
+        f.t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Архив\") SELECT \"№\", 0, 0 FROM \"Заказчики\"");
+        if (damage == u"no firm") f.t.exec("DELETE FROM \"Фирма\"");
+        f.t.db().close();
+        if (damage == u"firm page") test::damagePage(f.t.path(), QStringLiteral("Фирма"), true);
+        if (damage == u"client page") test::damagePage(f.t.path(), QStringLiteral("Заказчики"));
+        QVERIFY(f.t.db().open(f.t.path()).ok());
+        const auto b = f.window(f.t.db());
+        const Status st = b->FormCreate();
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(says), qPrintable(st.message()));
+        QVERIFY(st.message().contains(QFileInfo(f.t.path()).absoluteFilePath()));
+        QVERIFY2(f.asker.asked.isEmpty(), qPrintable(f.asker.lastText()));
     }
 
     // The last contract number corrected in the table browser is the one the next client counts

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 class TstMiravdb : public QObject {
     Q_OBJECT
 
@@ -86,6 +90,36 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QCOMPARE(QFile::permissions(other) & 0x7077, perms);
+    }
+
+    // A damaged page is found by the check, which names the file and what it found; a pipe in
+    // the file's place is refused at once instead of waited on.
+    void checkFindsDamage()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("miravs.mdb");
+        {
+            mirav::test::TestDb t;
+            t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                   "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('%.200c', 'x') FROM n");
+            t.db().close();
+            QVERIFY(QFile::copy(t.path(), file));
+        }
+        Run r = run({"check", "miravs.mdb"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        mirav::test::damagePage(file, "Заказчики");
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("повреждена"), qPrintable(r.err));
+        QVERIFY(r.err.contains(file));
+        QVERIFY(!r.out.contains("полна"));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::remove(file));
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+#endif
     }
 
     void createThenCheck()
