@@ -619,11 +619,12 @@ void TBaza::buildMenus()
     auto *mnSystem = findChild<QMenu *>(QStringLiteral("mnSystem"));
 
     QMenu *plans = submenu(servisu, QStringLiteral("mnPlans"), QStringLiteral("Планы механиков"));
+    static const char *const mechanicItems[] = {"N111", "N24", "N32", "N41", "N52", "N2"};
     for (int m = 1; m <= 6; ++m)
-        connect(item(plans, QStringLiteral("mnMehanik%1").arg(m), QStringLiteral("Механик %1").arg(m)), &QAction::triggered,
+        connect(item(plans, QString::fromLatin1(mechanicItems[m - 1]), QStringLiteral("Механик %1").arg(m)), &QAction::triggered,
                 this, [this, m]() { m_field->showPlan(m); });
     plans->addSeparator();
-    connect(item(plans, QStringLiteral("mnMehanik0"), QStringLiteral("0 механик")), &QAction::triggered, this,
+    connect(item(plans, QStringLiteral("N01"), QStringLiteral("0 механик")), &QAction::triggered, this,
             [this]() { m_field->showPlan(0); });
     QMenu *call = submenu(servisu, QStringLiteral("mnVizovMehanika"), QStringLiteral("Вызов механика"));
     QAction *vizov = item(call, QStringLiteral("mnVizov"), QStringLiteral("Вызов"));

@@ -69,6 +69,11 @@ private Q_SLOTS:
         // Half to even at the fourth place: 0,00005 × 1 → 0,0000 ; 0,00015 → 0,0002.
         QCOMPARE(Money::fromTicks(1).mulDiv(1, 2).ticks(), qint64(0));
         QCOMPARE(Money::fromTicks(3).mulDiv(1, 2).ticks(), qint64(2));
+        // The same below zero, where the quotient is cut towards zero before it is rounded:
+        // -0,00015 → -0,0002 ; -0,00005 → -0,0000 ; -7 × 18 / 118 = -1,067797 → -1,0678.
+        QCOMPARE(Money::fromTicks(-3).mulDiv(1, 2).ticks(), qint64(-2));
+        QCOMPARE(Money::fromTicks(-1).mulDiv(1, 2).ticks(), qint64(0));
+        QCOMPARE(Money::fromRoubles(-7).mulDiv(18, 118).ticks(), qint64(-10678));
         QCOMPARE((Money::fromRoubles(150) * 3).toShort(), QStringLiteral("450"));
     }
 
