@@ -233,6 +233,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
 
 TBaza::~TBaza()
 {
+    waitForBackup();
     m_db.setErrorHandler({});
     // Controls bound to the datasets go before the datasets do.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -755,8 +756,9 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    startupBackup(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                  d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
@@ -771,6 +773,15 @@ bool TBaza::event(QEvent *e)
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
         QTimer::singleShot(0, this, &TBaza::FormActivate);
     return QWidget::event(e);
+}
+
+bool TBaza::isBackupRunning() const { return m_backup && m_backup->isRunning(); }
+
+void TBaza::waitForBackup()
+{
+    if (!isBackupRunning()) return;
+    BusyCursor busy;
+    m_backup->wait();
 }
 
 QString TBaza::firmName() const { return m_data->Rekvesit.text(QStringLiteral("Название")); }
@@ -1500,6 +1511,7 @@ void TBaza::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
+    waitForBackup();
     m_session->LOGwrite(QStringLiteral("Выход из программы"));
     e->accept();
     if (m_browser->isVisible()) m_browser->close();
