@@ -894,8 +894,7 @@ void TBaza::btnDogClick()
     m_btnDog->setChecked(true);
     m_notebook->setCurrentIndex(0);
     m_grid->DeSelectMans();
-    // While a payment document is open the client must not change under it.
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnSchetClick()
@@ -904,7 +903,7 @@ void TBaza::btnSchetClick()
     m_notebook->setCurrentIndex(2);
     m_grid->DeSelectMans();
     m_billing->btnSchetClick();
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnOlpataClick()
@@ -916,6 +915,9 @@ void TBaza::btnOlpataClick()
 
 void TBaza::setToolBar1Enabled(bool enabled)
 {
+    // While a payment or billing document is open its client must not change under it, whoever
+    // asks for the buttons.
+    if (m_payments->savePlataEnabled() || m_billing->schetSaveEnabled()) enabled = false;
     for (QToolButton *b : std::as_const(m_toolBar1))
         if (b) b->setEnabled(enabled);
 }
@@ -1274,6 +1276,9 @@ void TBaza::updateStatus()
         m_billing->SelectSchet();
         m_billing->showDocumentKind();
         btSaveClick();
+    } else {
+        // Nothing of the previous client stays on the billing page.
+        m_billing->SelectSchet();
     }
 
     const QString district = picklists::district(d.Klient.text(QStringLiteral("ИНН")));
@@ -1505,7 +1510,12 @@ void TBaza::closeEvent(QCloseEvent *e)
     if (m_billing->schetSaveEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить счёт перед выходом из базы?"),
                                     Asker::Icon::Question, Asker::Buttons::OkCancel);
-        if (*last == Asker::Answer::Ok) m_billing->SchetSaveClick();
+        // A document that could not be saved keeps the window open: closing would store it
+        // without kind or number.
+        if (*last == Asker::Answer::Ok && !m_billing->SchetSaveClick()) {
+            e->ignore();
+            return;
+        }
     }
     if ((last && *last == Asker::Answer::Cancel) || !writeOnClose()) {
         e->ignore();

@@ -69,7 +69,7 @@ struct Billing : component::BillingPage {
     int saves = 0, pageClicks = 0, listUpdates = 0, selects = 0;
     bool schetSaveEnabled() const override { return open; }
     QString vuborSchetText() const override { return kind; }
-    void SchetSaveClick() override { ++saves; open = false; }
+    bool SchetSaveClick() override { ++saves; open = false; return true; }
     void btnSchetClick() override { ++pageClicks; }
     void UpdateListUslugs() override { ++listUpdates; }
     void SelectSchet() override { ++selects; }
