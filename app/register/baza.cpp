@@ -233,6 +233,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
 
 TBaza::~TBaza()
 {
+    waitForBackup();
     m_db.setErrorHandler({});
     // Controls bound to the datasets go before the datasets do.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -755,8 +756,9 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    startupBackup(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                  d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
@@ -771,6 +773,15 @@ bool TBaza::event(QEvent *e)
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
         QTimer::singleShot(0, this, &TBaza::FormActivate);
     return QWidget::event(e);
+}
+
+bool TBaza::isBackupRunning() const { return m_backup && m_backup->isRunning(); }
+
+void TBaza::waitForBackup()
+{
+    if (!isBackupRunning()) return;
+    BusyCursor busy;
+    m_backup->wait();
 }
 
 QString TBaza::firmName() const { return m_data->Rekvesit.text(QStringLiteral("Название")); }
@@ -883,8 +894,7 @@ void TBaza::btnDogClick()
     m_btnDog->setChecked(true);
     m_notebook->setCurrentIndex(0);
     m_grid->DeSelectMans();
-    // While a payment document is open the client must not change under it.
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnSchetClick()
@@ -893,7 +903,7 @@ void TBaza::btnSchetClick()
     m_notebook->setCurrentIndex(2);
     m_grid->DeSelectMans();
     m_billing->btnSchetClick();
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnOlpataClick()
@@ -905,6 +915,9 @@ void TBaza::btnOlpataClick()
 
 void TBaza::setToolBar1Enabled(bool enabled)
 {
+    // While a payment or billing document is open its client must not change under it, whoever
+    // asks for the buttons.
+    if (m_payments->savePlataEnabled() || m_billing->schetSaveEnabled()) enabled = false;
     for (QToolButton *b : std::as_const(m_toolBar1))
         if (b) b->setEnabled(enabled);
 }
@@ -1263,6 +1276,9 @@ void TBaza::updateStatus()
         m_billing->SelectSchet();
         m_billing->showDocumentKind();
         btSaveClick();
+    } else {
+        // Nothing of the previous client stays on the billing page.
+        m_billing->SelectSchet();
     }
 
     const QString district = picklists::district(d.Klient.text(QStringLiteral("ИНН")));
@@ -1494,12 +1510,18 @@ void TBaza::closeEvent(QCloseEvent *e)
     if (m_billing->schetSaveEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить счёт перед выходом из базы?"),
                                     Asker::Icon::Question, Asker::Buttons::OkCancel);
-        if (*last == Asker::Answer::Ok) m_billing->SchetSaveClick();
+        // A document that could not be saved keeps the window open: closing would store it
+        // without kind or number.
+        if (*last == Asker::Answer::Ok && !m_billing->SchetSaveClick()) {
+            e->ignore();
+            return;
+        }
     }
     if ((last && *last == Asker::Answer::Cancel) || !writeOnClose()) {
         e->ignore();
         return;
     }
+    waitForBackup();
     m_session->LOGwrite(QStringLiteral("Выход из программы"));
     e->accept();
     if (m_browser->isVisible()) m_browser->close();

@@ -35,6 +35,7 @@ namespace mirav {
 
 class FieldBinding;
 
+class StartupBackup;
 class TexploerMDB;
 
 class TBaza : public QWidget {
@@ -69,6 +70,10 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // The start-up copy of the database runs on its own thread after the first activation;
+    // closing the window waits for it.
+    bool isBackupRunning() const;
+    void waitForBackup();
     // Start-up found the database damaged and closed the window; the program ends with an error.
     bool endedOnDamage() const { return m_endedOnDamage; }
 
@@ -157,6 +162,8 @@ public:
 Q_SIGNALS:
     // The window has closed; the program ends.
     void closed();
+    // The start-up copy has ended and is journalled.
+    void backupFinished();
 
 protected:
     bool event(QEvent *e) override;
@@ -211,6 +218,7 @@ private:
     component::RegisterDialogs *m_dialogs;
 
     QPointer<TLogo> m_logo;
+    std::unique_ptr<StartupBackup> m_backup;
     TexploerMDB *m_browser = nullptr;
 
     bool m_activated = false;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,15 @@ QStringList baks(const QString &folder)
 int journalLines(test::TestDb &t)
 {
     return t.scalar("SELECT count(*) FROM \"Журнал\" WHERE \"Действие\" = 'Резервирование базы данных'").toInt();
+}
+// One start-up copy to its end; nothing when it is switched off.
+std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today, const QVariant &enabled,
+                                           const QVariant &keepDays, const QString &user)
+{
+    auto b = StartupBackup::start(db, folder, today, enabled, keepDays, user);
+    if (!b) return std::nullopt;
+    b->wait();
+    return b->outcome();
 }
 } // namespace
 
@@ -57,6 +67,28 @@ private Q_SLOTS:
 #ifndef Q_OS_WIN
         QCOMPARE(QFileInfo(second->copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
 #endif
+    }
+
+    void copiesOnItsOwnThreadAndJournalsEvenAFailure()
+    {
+        test::TestDb t;
+        auto b = StartupBackup::start(t.db(), t.folder(), QDate(2006, 3, 15), true, 10, "Иванов");
+        QVERIFY(b);
+        QSignalSpy done(b.get(), &StartupBackup::finished);
+        // The caller goes on at once; the end arrives through its event loop.
+        QVERIFY(b->isRunning());
+        QCOMPARE(journalLines(t), 0);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!b->isRunning());
+        QCOMPARE(b->outcome().copy, QDir(t.folder()).filePath("miravs_15.03.2006.bak"));
+        QCOMPARE(journalLines(t), 1);
+
+        // A copy that cannot be written is silent, and journalled all the same.
+        const auto failed = startupBackup(t.db(), t.folder() + "/нет такой папки", QDate(2006, 3, 16), true, 10, "Иванов");
+        QVERIFY(failed.has_value());
+        QVERIFY(failed->copy.isEmpty());
+        QCOMPARE(journalLines(t), 2);
+        QCOMPARE(baks(t.folder()), QStringList{"miravs_15.03.2006.bak"});
     }
 
     // The day's earlier copy is replaced in one step: a new copy that cannot be put in place

@@ -2,6 +2,7 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "billing.h"
 #include "program.h"
 #include "clock.h"
 #include "dates.h"
@@ -586,18 +587,20 @@ private Q_SLOTS:
         q->finish();
         const QStringList lines{"ТО Касби-03Ф за Январь-24", "ТО Касби-03Ф за Февраль-24", "ТО Касби-03Ф за Март-24",
                                 "ТО Астра-100Ф за Январь-24", "ТО Астра-100Ф за Февраль-24", "ТО Астра-100Ф за Март-24"};
+        const auto pickList = [&f]() { return f.program->billing().page()->GridSchet->namePickList(); };
         QCOMPARE(b.statusText(3), QStringLiteral("600р."));
         QCOMPARE(b.statusWidth(1), 190);
-        // The pick list is the service names and this client's debt lines, however often the
-        // client is refreshed.
-        QCOMPARE(b.ListDUslug, names + lines);
+        // The grid offers the service names and this client's debt lines, however often the
+        // client is refreshed; the hidden list keeps the names alone.
+        QCOMPARE(pickList(), names + lines);
         b.updateStatus();
         b.updateStatus();
-        QCOMPARE(b.ListDUslug, names + lines);
+        QCOMPARE(pickList(), names + lines);
+        QCOMPARE(b.ListDUslug, names);
         b.ToolButton3Click();
         QCOMPARE(b.statusText(3), QStringLiteral("0р."));
         QCOMPARE(b.statusWidth(1), 250);
-        QCOMPARE(b.ListDUslug, names);
+        QCOMPARE(pickList(), names);
     }
 
     // A database where no device was ever shown: the debt is right at the first showing, for

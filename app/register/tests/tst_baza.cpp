@@ -69,7 +69,7 @@ struct Billing : component::BillingPage {
     int saves = 0, pageClicks = 0, listUpdates = 0, selects = 0;
     bool schetSaveEnabled() const override { return open; }
     QString vuborSchetText() const override { return kind; }
-    void SchetSaveClick() override { ++saves; open = false; }
+    bool SchetSaveClick() override { ++saves; open = false; return true; }
     void btnSchetClick() override { ++pageClicks; }
     void UpdateListUslugs() override { ++listUpdates; }
     void SelectSchet() override { ++selects; }
@@ -201,6 +201,11 @@ private Q_SLOTS:
         b.FormActivate();
         QVERIFY(!logo->isVisible());
         QCOMPARE(b.windowTitle(), QStringLiteral("Мирав ООО «Техсервис-Казань»"));
+        // The copy is made on its own thread and journalled when it is done.
+        QVERIFY(b.isBackupRunning());
+        QCOMPARE(f.journal(), QStringList{"Запуск программы"});
+        QSignalSpy copied(&b, &TBaza::backupFinished);
+        QVERIFY(copied.wait(10000));
         QCOMPARE(f.journal(), QStringList({"Запуск программы", "Резервирование базы данных"}));
         QVERIFY(QFile::exists(QDir(f.t.folder()).filePath(QStringLiteral("miravs_15.03.2024.bak"))));
         QVERIFY(f.billing.listUpdates >= 2);
@@ -1046,6 +1051,26 @@ private Q_SLOTS:
         QCOMPARE(f.journal().last() == QStringLiteral("Выход из программы"), closes);
         QCOMPARE(f.payments.plataSaves, payment && answers.first() == int(Asker::Answer::Ok) ? 1 : 0);
         QCOMPARE(f.t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString() == QStringLiteral("А при выходе"), closes);
+    }
+
+    // Closing right after the start waits for the copy: it is whole and journalled before the exit.
+    void closingWaitsForTheCopy()
+    {
+        Fixture f;
+        f.firm("Резервирование", 1);
+        f.client(100, "А", {0});
+        TBaza &b = f.open(false);
+        b.FormActivate();
+        QVERIFY(b.close());
+        QVERIFY(!b.isBackupRunning());
+        QCOMPARE(f.journal(), QStringList({"Запуск программы", "Резервирование базы данных", "Выход из программы"}));
+        Database copy;
+        QVERIFY(copy.open(QDir(f.t.folder()).filePath(QStringLiteral("miravs_15.03.2024.bak")), {}, Database::Access::ReadOnly).ok());
+        QSqlQuery *q = nullptr;
+        QVERIFY(copy.exec(QStringLiteral("SELECT \"Имя\" FROM \"Заказчики\""), {}, &q).ok());
+        QVERIFY(q->next());
+        QCOMPARE(q->value(0).toString(), QStringLiteral("А"));
+        q->finish();
     }
 
     // Changes the database refuses at closing are not dropped silently.
