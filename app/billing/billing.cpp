@@ -303,12 +303,19 @@ Status TBilling::fillLine(const BillLine &line)
 
 Status TBilling::fillLines(const QVector<BillLine> &lines)
 {
+    // The grid's open cell would write its own text over the line it was opened on as the lines
+    // move under it: it is closed while they are filled and opens again on the last one.
+    TLinesGrid *grid = m_page->GridSchet;
+    const bool open = grid->isEnabled();
+    grid->setEnabled(false);
+    Status st;
     // The new document's open line takes the first; each further one gets a line of its own.
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0 && !appendLine()) return Status::failure(QStringLiteral("Не удалось добавить строку документа."));
-        if (Status st = fillLine(lines[i]); !st) return st;
+    for (int i = 0; st && i < lines.size(); ++i) {
+        if (i > 0 && !appendLine()) st = Status::failure(QStringLiteral("Не удалось добавить строку документа."));
+        if (st) st = fillLine(lines[i]);
     }
-    return {};
+    grid->setEnabled(open);
+    return st;
 }
 
 void TBilling::PredoplataTOSchet()

@@ -584,9 +584,19 @@ private Q_SLOTS:
         if (reg == u"Весы") b.mnVesuClick();
         else if (reg == u"Счётчики") b.mnSchetchikClick();
         QCOMPARE(b.registerCaption(), reg);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
         b.btnSchetClick();
         f.page().PredoplataSchet->trigger();
+        QTest::qWait(20);
         QCOMPARE(f.shownLines(), lines);
+        // The grid shows each line in its own row.
+        QAbstractItemModel *m = f.page().GridSchet->model();
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << QStringLiteral("%1/%2/%3").arg(m->index(r, 0).data().toString(), m->index(r, 1).data().toString(),
+                                                   m->index(r, 2).data().toString());
+        QCOMPARE(rows, lines);
         QVERIFY(f.page().SchetSave->isEnabled() && f.page().VuborSchet->isEnabled());
         QCOMPARE(f.count("Счёт") + f.count("ДанныеСчётов"), 0);
         QVERIFY(f.bill->SchetSaveClick());
