@@ -1,5 +1,6 @@
 // Data layer figures on demo databases of 1,000 and 10,000 clients: creation time, opening every
-// dataset of the main window, narrowing `Оплата` to one device and month, peak memory.
+// dataset of the main window, narrowing `Оплата` to one device and month, peak memory. With
+// --server the databases are made on the PostgreSQL server named by mirav.ini and libpq.
 
 #include "datamodule.h"
 #include "dates.h"
@@ -7,6 +8,7 @@
 #include "demo.h"
 
 #include <QCoreApplication>
+#include "benchserver.h"
 #include "benchutil.h"
 
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace mirav;
@@ -33,16 +36,33 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const bool onServer = app.arguments().contains(QStringLiteral("--server"));
+    std::optional<bench::ServerDatabases> servers;
+    if (onServer) {
+        servers.emplace();
+        if (!servers->error().isEmpty()) {
+            out << servers->error() << '\n';
+            return 1;
+        }
+        out << "PostgreSQL server\n";
+    } else {
+        out << "SQLite\n";
+    }
     QTemporaryDir dir;
     const QDate today = QDate::currentDate();
     double narrowMedian[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1.mdb").arg(clients));
+        const QString path = onServer ? QString() : dir.filePath(QStringLiteral("bench%1.mdb").arg(clients));
+        const ConnectionSettings settings = onServer ? servers->make(QString::number(clients)) : ConnectionSettings();
+        if (onServer && !servers->error().isEmpty()) {
+            out << servers->error() << '\n';
+            return 1;
+        }
         QElapsedTimer t;
         {
             t.start();
-            auto counts = createDemoDatabase(path, {clients, 7, today});
+            auto counts = createDemoDatabase(path, {clients, 7, today}, settings);
             if (!counts) {
                 out << counts.status().toString() << '\n';
                 return 1;
@@ -51,7 +71,10 @@ int main(int argc, char **argv)
                        .arg(clients).arg(counts->devices).arg(counts->months).arg(t.elapsed() / 1000.0, 0, 'f', 2);
         }
         Database db;
-        if (!db.open(path)) return 1;
+        if (Status st = db.open(path, settings); !st) {
+            out << st.toString() << '\n';
+            return 1;
+        }
         DataModule dm(db);
         t.start();
         if (Status st = dm.openAll(); !st) {

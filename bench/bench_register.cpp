@@ -1,6 +1,7 @@
 // Figures of the assembled program on demo databases of 1,000 and 10,000 clients: the time from
 // creating the window to the end of its first activation, and the median time of "Вперёд" (move to the next
-// client and refresh everything shown for it).
+// client and refresh everything shown for it). With --server the databases are made on the
+// PostgreSQL server named by mirav.ini and libpq; the start-up copy is then pg_dump's.
 
 #include "baza.h"
 #include "program.h"
@@ -8,6 +9,7 @@
 #include "demo.h"
 
 #include <QApplication>
+#include "benchserver.h"
 #include "benchutil.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 
 using namespace mirav;
 using bench::median;
@@ -26,15 +29,35 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const bool onServer = app.arguments().contains(QStringLiteral("--server"));
+    std::optional<bench::ServerDatabases> servers;
+    if (onServer) {
+        servers.emplace();
+        if (!servers->error().isEmpty()) {
+            out << servers->error() << '\n';
+            return 1;
+        }
+        out << "PostgreSQL server\n";
+    } else {
+        out << "SQLite\n";
+    }
     QTemporaryDir dir;
     const QDate today = QDate::currentDate();
     double next[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString folder = dir.filePath(QStringLiteral("bench%1").arg(clients));
+        QDir().mkpath(folder);
+        // A server database's start-up copy goes to the working folder.
+        QDir::setCurrent(folder);
+        const QString path = onServer ? QString() : QDir(folder).filePath(QStringLiteral("miravs.mdb"));
+        const ConnectionSettings settings = onServer ? servers->make(QString::number(clients)) : ConnectionSettings();
+        if (onServer && !servers->error().isEmpty()) {
+            out << servers->error() << '\n';
+            return 1;
+        }
         {
-            auto counts = createDemoDatabase(path, {clients, 7, today});
+            auto counts = createDemoDatabase(path, {clients, 7, today}, settings);
             if (!counts) {
                 out << counts.status().toString() << '\n';
                 return 1;
@@ -43,8 +66,14 @@ int main(int argc, char **argv)
         }
         for (bool backup : {true, false}) {
             Database db;
-            if (!db.open(path)) return 1;
-            db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = ?, \"БазаТИП\" = 0"), {backup ? 1 : 0});
+            if (Status st = db.open(path, settings); !st) {
+                out << st.toString() << '\n';
+                return 1;
+            }
+            if (Status st = db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = ?, \"БазаТИП\" = 0"), {backup ? 1 : 0}); !st) {
+                out << st.toString() << '\n';
+                return 1;
+            }
             QElapsedTimer t;
             t.start();
             auto program = Program::assemble(db);

@@ -279,10 +279,10 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
     return n;
 }
 
-Result<DemoCounts> createDemoDatabase(const QString &path, const DemoOptions &options)
+Result<DemoCounts> createDemoDatabase(const QString &path, const DemoOptions &options, const ConnectionSettings &settings)
 {
     Database db;
-    if (Status st = createDatabase(db, path, true); !st) return st;
+    if (Status st = createDatabase(db, path, settings.engine == Engine::SQLite, settings); !st) return st;
     return fillDemo(db, options);
 }
 

@@ -20,7 +20,9 @@ struct DemoCounts {
 // Fills an open database made by createDatabase() in one transaction.
 Result<DemoCounts> fillDemo(Database &db, const DemoOptions &options);
 
-// A new demo database file (replacing one of that name), closed again when done.
-Result<DemoCounts> createDemoDatabase(const QString &path, const DemoOptions &options);
+// A new demo database (a file replacing one of that name, or on a server, a database holding no
+// tables of ours), closed again when done.
+Result<DemoCounts> createDemoDatabase(const QString &path, const DemoOptions &options,
+                                      const ConnectionSettings &settings = {});
 
 } // namespace mirav
