@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/packages.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+# Only what runs here; ./test.sh builds the tests and benchmarks.
+cmake --build build -j"$(nproc)" --target mirav miravdb
 mkdir -p run
 if [ ! -f run/miravs.mdb ]; then
   build/bin/miravdb demo run/miravs.mdb

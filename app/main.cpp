@@ -5,6 +5,7 @@
 #include "baza.h"
 #include "logo.h"
 #include "program.h"
+#include "windowscale.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ using namespace mirav;
 
 int main(int argc, char **argv)
 {
+    applyWindowScale(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Мирав"));
     installRussianQtTexts();
@@ -33,5 +35,6 @@ int main(int argc, char **argv)
     TBaza &Baza = program.value()->baza();
     QObject::connect(&Baza, &TBaza::closed, &app, &QApplication::quit);
     Baza.show();
-    return app.exec();
+    const int code = app.exec();
+    return Baza.endedOnDamage() ? 1 : code;
 }

@@ -18,12 +18,22 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
+#include <ctime>
 
 using namespace mirav;
 using bench::median;
 using bench::ms;
 
 namespace {
+// Processor time of the process: on a machine shared with other work the wall time of a step
+// grows with the load, its processor time much less.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 long peakRssMb()
 {
     rusage u{};
@@ -70,60 +80,72 @@ int main(int argc, char **argv)
 
         QElapsedTimer t;
         t.start();
+        double cpu = cpuMs();
         const bool overdue = f.verificationCheck();
         const double check = ms(t);
-        out << QStringLiteral("  start-up verification check: %1 ms (%2 overdue scales)\n")
+        cpu = cpuMs() - cpu;
+        out << QStringLiteral("  start-up verification check: %1 ms, processor %3 ms (%2 overdue scales)\n")
                    .arg(check, 0, 'f', 1)
-                   .arg(overdue ? p.baza().data().PoverkaVesi.recordCount() : 0);
+                   .arg(overdue ? p.baza().data().PoverkaVesi.recordCount() : 0)
+                   .arg(cpu, 0, 'f', 1);
         p.baza().FormActivate();
 
-        QVector<double> opens;
+        QVector<double> opens, openCpu;
         int rows = 0;
         for (int mechanic = 1; mechanic <= 6; ++mechanic) {
             t.start();
+            const double c0 = cpuMs();
             f.showPlan(mechanic);
             opens << ms(t);
+            openCpu << cpuMs() - c0;
             rows = std::max(rows, f.editPlan()->rows().count());
         }
-        out << QStringLiteral("  opening a plan (mechanics 1 to 6, up to %1 devices): median %2 ms, slowest %3 ms\n")
+        out << QStringLiteral("  opening a plan (mechanics 1 to 6, up to %1 devices): median %2 ms (processor %4 ms), slowest %3 ms\n")
                    .arg(rows)
                    .arg(median(opens), 0, 'f', 1)
-                   .arg(*std::max_element(opens.begin(), opens.end()), 0, 'f', 1);
+                   .arg(*std::max_element(opens.begin(), opens.end()), 0, 'f', 1)
+                   .arg(median(openCpu), 0, 'f', 1);
 
         // Every mechanic's first fill writes all his devices' month columns.
         QVector<double> perRow;
-        double fill1 = 0;
+        double fill1 = 0, fillCpu = 0;
         int devices1 = 0;
         for (int mechanic = 6; mechanic >= 1; --mechanic) {
             f.showPlan(mechanic);
             const int devices = p.baza().data().Plans.recordCount();
             t.start();
+            double cpu = cpuMs();
             const bool filled = f.editPlan()->CreateOplat();
             const double fill = ms(t);
+            if (mechanic == 1) fillCpu = cpuMs() - cpu;
             if (!filled) out << QStringLiteral("  fill of mechanic %1 NOT COMPLETED\n").arg(mechanic);
             if (devices) perRow << fill * 1000 / devices;
             fill1 = fill;
             devices1 = devices;
         }
         perDevice[k] = median(perRow);
-        out << QStringLiteral("  fill of mechanic 1 (%1 devices): %2 ms; per device, median of mechanics 1 to 6: %3 µs\n")
+        out << QStringLiteral("  fill of mechanic 1 (%1 devices): %2 ms, processor %4 ms; per device, median of mechanics 1 to 6: %3 µs\n")
                    .arg(devices1)
                    .arg(fill1, 0, 'f', 1)
-                   .arg(perDevice[k], 0, 'f', 1);
+                   .arg(perDevice[k], 0, 'f', 1)
+                   .arg(fillCpu, 0, 'f', 1);
 
         t.start();
         auto doc = p.pechat().produce(QStringLiteral("Plan"));
         const double paginate = ms(t);
         const QString pdf = dir.filePath(QStringLiteral("plan%1.pdf").arg(clients));
         t.start();
+        cpu = cpuMs();
         const Status st = p.pechat().SavePdf(QStringLiteral("Plan"), pdf);
         const double sheet = ms(t);
-        out << QStringLiteral("  route sheet of mechanic 1 to PDF: %1 ms, of it pages %2 ms (%3 pages, %4 KB%5)\n")
+        cpu = cpuMs() - cpu;
+        out << QStringLiteral("  route sheet of mechanic 1 to PDF: %1 ms, processor %6 ms, of it pages %2 ms (%3 pages, %4 KB%5)\n")
                    .arg(sheet, 0, 'f', 1)
                    .arg(paginate, 0, 'f', 1)
                    .arg(doc ? doc->pages.size() : 0)
                    .arg(QFileInfo(pdf).size() / 1024)
-                   .arg(st ? QString() : QStringLiteral(", ") + st.toString());
+                   .arg(st ? QString() : QStringLiteral(", ") + st.toString())
+                   .arg(cpu, 0, 'f', 1);
         out << QStringLiteral("  peak RSS so far: %1 MB\n").arg(peakRssMb());
         ++k;
     }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <zip.h>
 
@@ -47,6 +49,24 @@ bool splitRelative(QString name, QStringList *parts)
     return !parts->isEmpty();
 }
 
+// "./", "." and the like name the folder the archive unpacks into, not something in it.
+bool namesTheFolderItself(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/'))) return false;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part != QStringLiteral(".")) return false;
+    return true;
+}
+
+// Whether a relative name is a file of the folder itself matching one of the patterns.
+bool matchesInFolder(const QStringList &patterns, const QString &relative)
+{
+    return !patterns.isEmpty() && !relative.contains(QLatin1Char('/')) && QDir::match(patterns, relative);
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
 QString zipErrorText(int code)
 {
     switch (code) {
@@ -61,6 +81,7 @@ QString zipErrorText(int code)
     case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("ошибка в сжатых данных, архив повреждён");
     case ZIP_ER_EOF: return QStringLiteral("архив обрывается раньше времени");
     case ZIP_ER_MEMORY: return QStringLiteral("не хватает памяти");
+    case ZIP_ER_EXISTS: return QStringLiteral("в архиве два файла с одним именем, архив повреждён");
     case ZIP_ER_MULTIDISK: return QStringLiteral("многотомные архивы не поддерживаются");
     case ZIP_ER_COMPNOTSUPP: return QStringLiteral("способ сжатия не поддерживается");
     case ZIP_ER_ENCRNOTSUPP:
@@ -107,6 +128,7 @@ public:
         if (!m_zip)
             return fail(QStringLiteral("Не удаётся открыть архив установки «%1»: %2.").arg(native(m_archivePath), zipErrorText(code)));
         if (!readDirectory()) return m_result;
+        if (!enoughSpace()) return m_result;
         if (!makeFolder(m_root, false)) return m_result;
         m_canonicalRoot = QFileInfo(m_root).canonicalFilePath();
 
@@ -156,6 +178,13 @@ private:
                 return false;
             }
             e.name = QString::fromUtf8(st.name);
+            const bool folderEntry = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
+            if (namesTheFolderItself(e.name)) {
+                if (folderEntry) continue;  // the installation folder itself, made anyway
+                fail(QStringLiteral("Архив установки «%1» содержит файл без имени («%2»). Архив повреждён; установка прервана.")
+                         .arg(native(m_archivePath), e.name));
+                return false;
+            }
             QStringList parts;
             if (!splitRelative(e.name, &parts)) {
                 fail(QStringLiteral("Архив установки «%1» содержит недопустимое имя «%2»: файл оказался бы вне папки установки. "
@@ -163,6 +192,24 @@ private:
                 return false;
             }
             e.relative = parts.join(QLatin1Char('/'));
+            // Two entries for one file: which one would win is nowhere written.
+#ifdef Q_OS_WIN
+            const QString key = e.relative.toLower();
+#else
+            const QString key = e.relative;
+#endif
+            if (m_names.contains(key) && !(folderEntry && m_folderNames.contains(key))) {
+                fail(QStringLiteral("Архив установки «%1» содержит два файла с одним именем «%2». Архив повреждён; установка "
+                                    "прервана.").arg(native(m_archivePath), e.relative));
+                return false;
+            }
+            m_names.insert(key);
+            if (folderEntry) m_folderNames.insert(key);
+            if (!(st.valid & ZIP_STAT_SIZE)) {
+                fail(QStringLiteral("Архив установки «%1» повреждён: для «%2» не записан размер. Установка прервана.")
+                         .arg(native(m_archivePath), e.name));
+                return false;
+            }
             if (st.valid & ZIP_STAT_SIZE) e.size = qint64(st.size);
             if (st.valid & ZIP_STAT_MTIME) e.mtime = qint64(st.mtime);
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
@@ -189,6 +236,34 @@ private:
             if (e.kind != Entry::Folder) ++m_totalFiles;
             m_entries.push_back(e);
         }
+        return true;
+    }
+
+    // The sizes the archive states, against the free space of the disk the folder will be on.
+    bool enoughSpace()
+    {
+        QString existing = m_root;
+        while (!QFileInfo::exists(existing)) {
+            const QString parent = QFileInfo(existing).path();
+            if (parent == existing) break;
+            existing = parent;
+        }
+        const QStorageInfo disk(existing);
+        const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
+        if (free < 0 || m_totalBytes <= free) return true;
+        fail(QStringLiteral("Недостаточно места на диске для установки в «%1»: нужно %2 МБ, свободно %3 МБ. Освободите место "
+                            "или выберите другую папку.").arg(native(m_root), megabytes(m_totalBytes), megabytes(free)));
+        return false;
+    }
+
+    // The user's data already in the folder stays; the archive's copy of it is left out.
+    bool leftOut(const Entry &e, const QString &target)
+    {
+        const bool skip = matchesInFolder(m_progress.skip, e.relative) ||
+                          (matchesInFolder(m_progress.keepIfPresent, e.relative) && QFileInfo(target).exists());
+        if (!skip) return false;
+        m_result.skippedEntries.append(e.relative);
+        if (m_progress.skipped) m_progress.skipped(e.name);
         return true;
     }
 
@@ -292,7 +367,7 @@ private:
     bool writeFile(const Entry &e)
     {
         const QString target = QDir(m_root).filePath(e.relative);
-        if (m_progress.keepIfPresent.contains(e.relative, Qt::CaseInsensitive) && QFileInfo(target).isFile()) {
+        if (leftOut(e, target)) {
             m_bytesDone += e.size;
             report(0);
             return true;
@@ -312,12 +387,19 @@ private:
         QByteArray buffer(kChunk, Qt::Uninitialized);
         qint64 done = 0;
         for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            // One byte past the stated size is enough to know the entry lies about it.
+            const qint64 want = qMin<qint64>(buffer.size(), e.size - done + 1);
+            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(want));
             if (n < 0) {
                 fail(entryError(e.name, zip_error_code_zip(zip_file_get_error(in.get()))));
                 return false;
             }
             if (n == 0) break;
+            if (done + n > e.size) {
+                fail(QStringLiteral("Архив установки «%1» повреждён: «%2» длиннее, чем записано в архиве (%3 байт). "
+                                    "Установка прервана.").arg(native(m_archivePath), e.name).arg(e.size));
+                return false;
+            }
             if (out.write(buffer.constData(), n) != n) {
                 fail(QStringLiteral("Не удаётся записать файл «%1»: %2").arg(native(target), out.errorString()));
                 return false;
@@ -343,6 +425,7 @@ private:
     {
 #ifdef Q_OS_UNIX
         const QString target = QDir(m_root).filePath(e.relative);
+        if (leftOut(e, target)) return true;
         if (!prepareParent(target) || !moveAside(target)) return false;
         if (::symlink(e.linkTarget.constData(), QFile::encodeName(target).constData()) != 0) {
             fail(QStringLiteral("Не удаётся создать ссылку «%1».").arg(native(target)));
@@ -371,6 +454,8 @@ private:
     ExtractProgress m_progress;
     ZipPtr m_zip;
     std::vector<Entry> m_entries;
+    QSet<QString> m_names;        // relative names met so far
+    QSet<QString> m_folderNames;  // those of them that folder entries gave
     qint64 m_totalBytes = 0;
     qint64 m_bytesDone = 0;
     int m_totalFiles = 0;

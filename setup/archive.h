@@ -21,8 +21,13 @@ struct ExtractProgress {
     std::function<bool(const QString &entryName)> file;
     // Overall progress, 0..100.
     std::function<void(double percent)> overall;
-    // Entries (relative names) whose file, when already present, is the user's data and stays.
+    // Entries whose file, when already present, is the user's data and stays: name patterns
+    // ("*.bak") of files in the folder itself.
     QStringList keepIfPresent;
+    // Entries never written, patterns as above.
+    QStringList skip;
+    // An entry left out for one of the two reasons above, with its name.
+    std::function<void(const QString &entryName)> skipped;
 };
 
 struct ExtractResult {
@@ -33,6 +38,7 @@ struct ExtractResult {
     QStringList createdFolders;  // absolute paths of the folders this run made, parents first
     // Files that were there before and were replaced: (path, where their earlier content waits).
     QList<QPair<QString, QString>> replacedFiles;
+    QStringList skippedEntries;  // entries left out to keep the user's data
     bool done() const { return outcome == Done; }
 };
 

@@ -72,9 +72,13 @@ QString Installer::uninstallString() const
 InstallResult Installer::install(const QString &folder, const InstallHooks &hooks) const
 {
     InstallResult result;
-    // Installing again over a working installation must not replace its database or settings.
+    // Installing again keeps exactly what uninstalling keeps: the database with its journal
+    // files, its copies and the settings.
     ExtractProgress progress = hooks.progress;
-    progress.keepIfPresent << QStringLiteral("miravs.mdb") << QStringLiteral("mirav.ini");
+    progress.keepIfPresent << userDataPatterns();
+    // A journal beside a database other than its own would be played into it.
+    if (QFileInfo(QDir(folder).filePath(QStringLiteral("miravs.mdb"))).exists())
+        progress.skip << QStringLiteral("miravs.mdb-wal") << QStringLiteral("miravs.mdb-shm");
     ExtractResult extracted = extractArchive(m_names.archivePath, folder, progress);
     if (extracted.done() && hooks.cancelRequested && hooks.cancelRequested()) extracted.outcome = ExtractResult::Cancelled;
     if (!extracted.done()) {

@@ -197,6 +197,10 @@ void TForm1::btNextClick()
             QCoreApplication::processEvents();
             return !m_cancelRequested;
         };
+        hooks.progress.skipped = [this](const QString &name) {
+            setStatus(QStringLiteral("Пропущен ") + name + QStringLiteral(": в папке уже есть данные программы, они сохранены"));
+            QCoreApplication::processEvents();
+        };
         hooks.progress.overall = [this](double percent) {
             ProgressBar1->setValue(int(percent));
             QCoreApplication::processEvents();

@@ -4,28 +4,65 @@
 #include "database.h"
 
 #include <QDate>
+#include <QObject>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+class QThread;
 
 namespace mirav {
 
 QString backupFileName(const QDate &day);   // "miravs_15.03.2006.bak"
+
+// Moves `from` to `to`, replacing a file there in one step; on failure `to` is left as it was.
+bool replaceFile(const QString &from, const QString &to);
 
 struct BackupOutcome {
     QString copy;            // the copy made (empty when it failed)
     QStringList removed;     // copies deleted by retention
 };
 
-// Copies the open database consistently to `folder`/miravs_<today>.bak (replacing that day's
-// copy), journals "Резервирование базы данных", then deletes the oldest copies of this pattern,
-// by the date in their names, until at most `keep` remain. Other ".bak" files are left alone;
-// with no `keep` (empty or not a whole number) every copy stays. Failures are not reported.
-BackupOutcome makeBackup(Database &db, const QString &folder, const QDate &today, std::optional<int> keep,
-                         const QString &user);
+// Copies the database file `dbPath` consistently to `folder`/miravs_<today>.bak (replacing that
+// day's copy) through a read connection of its own, then deletes the oldest copies of this
+// pattern, by the date in their names, until at most `keep` remain. Other ".bak" files are left
+// alone; with no `keep` every copy stays. Failures are not reported. Any thread may call it.
+BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep);
 
-// The start-up step: nothing when `enabled` (`Фирма`.`Резервирование`) is not true; `keepDays`
-// (`Фирма`.`РезервДней`) empty or not a whole number keeps every copy.
-std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today,
-                                           const QVariant &enabled, const QVariant &keepDays, const QString &user);
+// Removes what a copy cut short left behind (a killed run): "….bak.part" and its journal.
+void removeBackupLeftovers(const QString &folder);
+
+// The start-up copy. It runs on a worker thread while the program works (the snapshot it copies
+// is the one of its first read); when it ends, on the starting thread, "Резервирование базы
+// данных" is journalled through the program's connection — also after a failed copy — and
+// finished() is emitted. Destroying it waits for the copy.
+class StartupBackup : public QObject {
+    Q_OBJECT
+public:
+    // First removes what a cut-short copy left; then nothing more when `enabled`
+    // (`Фирма`.`Резервирование`) is not true; `keepDays` (`Фирма`.`РезервДней`) empty or not a
+    // whole number keeps every copy.
+    static std::unique_ptr<StartupBackup> start(Database &db, const QString &folder, const QDate &today,
+                                                const QVariant &enabled, const QVariant &keepDays, const QString &user);
+    ~StartupBackup() override;
+
+    bool isRunning() const { return !m_done; }
+    // Blocks until the copy is made and journalled.
+    void wait();
+    const BackupOutcome &outcome() const { return m_outcome; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    StartupBackup(Database &db, QString user);
+    void complete();
+
+    Database &m_db;
+    QString m_user;
+    QThread *m_thread = nullptr;
+    BackupOutcome m_outcome;   // written by the worker, read once it has ended
+    bool m_done = false;
+};
 
 } // namespace mirav

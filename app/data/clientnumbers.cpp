@@ -26,7 +26,9 @@ Result<bool> clientNumberInUse(Database &db, qint64 number)
         !st)
         return st;
     const bool used = q->next() && q->value(0).toInt() != 0;
+    const Status err = db.readError(*q, QString());
     q->finish();
+    if (!err) return err;
     return used;
 }
 

@@ -37,9 +37,10 @@ Status explain(Database &db, const FieldDef &f)
                             quoteIdentifier(kFirm) + QStringLiteral(" ORDER BY ") + ridCol;
     if (Status st = db.exec(sqlText, {}, &q); !st) return st;
     if (!q->next()) {
-        const QString detail = q->lastError().text();
+        const Status err = db.readError(*q, sqlText);
         q->finish();
-        return Status::failure(QStringLiteral("В базе данных нет записи реквизитов фирмы (таблица «Фирма» пуста)."), detail);
+        if (!err) return err;
+        return Status::failure(QStringLiteral("В базе данных нет записи реквизитов фирмы (таблица «Фирма» пуста)."));
     }
     const QVariant v = q->value(0);
     q->finish();

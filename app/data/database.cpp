@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QtDebug>
@@ -61,6 +62,7 @@ void Database::restrictToOwner(const QString &filePath)
 Status Database::openConnection(const QString &path, bool readOnly)
 {
     close();
+    m_damage = Status();
     const bool pg = m_settings.engine == Engine::PostgreSQL;
     QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connection);
     if (pg) {
@@ -116,6 +118,11 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                        .arg(info.absoluteFilePath()));
         if (info.isDir())
             return Status::failure(QStringLiteral("«%1» — папка, а не файл базы данных.").arg(info.absoluteFilePath()));
+        // Reading a pipe or a device would wait for ever, or read what is no database.
+        if (!info.isFile())
+            return Status::failure(QStringLiteral("«%1» — не обычный файл, а канал, устройство или иной особый файл. Базой "
+                                                  "данных может быть только обычный файл.")
+                                       .arg(info.absoluteFilePath()));
         if (!f.open(QIODevice::ReadOnly))
             return Status::failure(QStringLiteral("Нет доступа к файлу базы данных «%1». Проверьте права на файл.")
                                        .arg(QFileInfo(path).absoluteFilePath()),
@@ -142,9 +149,56 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                                   "запись в эту папку и запустите программу снова.")
                                        .arg(info.absolutePath()));
     }
+    if (settings.engine == Engine::SQLite && !readOnly) {
+        // Opening for work sets the journal mode and the file's rights; only our own file gets
+        // them, so another program's file is looked at without changing anything first.
+        if (Status st = openConnection(path, true); !st) return st;
+        const QStringList missing = missingObjects();
+        const bool ours = !objectNames().isEmpty() && missing.size() < Catalogue::instance().rowSources().size();
+        const QString shown = m_shownName;
+        close();
+        if (!missing.isEmpty()) {
+            if (!ours)
+                return Status::failure(QStringLiteral("Файл «%1» — база данных другой программы: в нём нет таблиц Мирав. Файл "
+                                                      "оставлен как был. Положите в папку программы её базу miravs.mdb или "
+                                                      "восстановите базу из резервной копии miravs_дд.мм.гггг.bak.")
+                                           .arg(shown));
+            QStringList named = missing.mid(0, 3);
+            if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
+            return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check» или "
+                                                  "восстановите из резервной копии miravs_дд.мм.гггг.bak.")
+                                       .arg(shown, named.join(QStringLiteral(", "))),
+                                   missing.join(QStringLiteral("; ")));
+        }
+    }
     if (Status st = openConnection(path, readOnly); !st) return st;
     if (settings.engine == Engine::SQLite && !readOnly) restrictToOwner(path);
     return {};
+}
+
+Status Database::readError(const QSqlQuery &q, const QString &sqlText) const
+{
+    return q.lastError().isValid() ? failure(q.lastError(), sqlText) : Status();
+}
+
+Status Database::integrityCheck()
+{
+    const QString sqlText = dialect().integrityCheck();
+    if (sqlText.isEmpty()) return {};
+    QSqlQuery q(sql());
+    q.setForwardOnly(true);
+    if (!q.exec(sqlText)) return failure(q.lastError(), sqlText);
+    QStringList found;
+    while (q.next()) found << q.value(0).toString();
+    if (Status st = readError(q, sqlText); !st) return st;
+    if (found == QStringList{QStringLiteral("ok")}) return {};
+    const Status damaged = Status::failure(QStringLiteral("База данных «%1» повреждена: проверка целостности нашла ошибки "
+                                                          "(%2). Восстановите её из резервной копии miravs_дд.мм.гггг.bak.")
+                                               .arg(m_shownName)
+                                               .arg(found.size()),
+                                           found.join(u'\n'));
+    if (m_damage.ok()) m_damage = damaged;
+    return damaged;
 }
 
 Status Database::create(const QString &path, bool overwrite)
@@ -263,12 +317,15 @@ Status Database::failure(const QSqlError &error, const QString &sqlText, bool pr
                                               "повторяется, закройте другие программы, работающие с этой базой.")
                                    .arg(m_shownName),
                                detail);
-    case ErrorKind::Damaged:
-        return Status::failure(QStringLiteral("База данных «%1» повреждена: часть файла не читается. Восстановите её из "
+    case ErrorKind::Damaged: {
+        const Status damaged = Status::failure(QStringLiteral("База данных «%1» повреждена: часть файла не читается. Восстановите её из "
                                               "резервной копии miravs_дд.мм.гггг.bak, лежащей рядом с программой, и "
                                               "проверьте командой «miravdb check».")
                                    .arg(m_shownName),
                                detail);
+        if (m_damage.ok()) m_damage = damaged;
+        return damaged;
+    }
     case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail);
     case ErrorKind::TooComplex:
         return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail);
@@ -374,6 +431,12 @@ QStringList Database::missingObjects() const
             if (!f.computed) need << f.name;
         for (const QString &col : need)
             if (rec.indexOf(col) < 0) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
+        // A flag must never be empty: an older file may declare it without a default.
+        if (s.view) continue;
+        for (const auto &f : s.fields)
+            if (f.type == FieldType::Boolean && rec.indexOf(f.name) >= 0 &&
+                rec.field(f.name).requiredStatus() != QSqlField::Required)
+                missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
     }
     return missing;
 }

@@ -48,6 +48,8 @@ public:
     Engine engine() const { return m_settings.engine; }
     const Dialect &dialect() const { return Dialect::of(m_settings.engine); }
     const QString &path() const { return m_path; }
+    // The file, or the server's database, as messages name it.
+    const QString &shownName() const { return m_shownName; }
     QSqlDatabase sql() const;
 
     // A prepared statement kept for reuse; its text names the cache slot.
@@ -73,6 +75,13 @@ public:
     // A failed statement, told as what it is: a damaged file, a database busy in another
     // program, a statement the engine refuses, or a plain write or read error.
     Status failure(const QSqlError &error, const QString &sqlText, bool preparing = false) const;
+    // What a read loop met, checked after it: a loop that stops early is no end of the rows.
+    Status readError(const QSqlQuery &q, const QString &sqlText) const;
+    // The first failure that showed the file damaged, kept until the connection closes; a
+    // damaged file found at start-up ends the program.
+    const Status &damage() const { return m_damage; }
+    // The engine's own check of the whole file; a failure lists what it found.
+    Status integrityCheck();
     // The failure names a table, view or field the file lacks.
     static bool isMissingObject(const Status &status);
 
@@ -98,6 +107,7 @@ private:
     ConnectionSettings m_settings;
     QHash<QString, QSqlQuery *> m_cache;
     ErrorHandler m_errorHandler;
+    mutable Status m_damage;
     int m_depth = 0;
     bool m_doomed = false;
     std::vector<std::function<void()>> m_undo;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSqlQuery>
+#include <utility>
 
 namespace mirav {
 
@@ -23,6 +24,7 @@ Dataset::Dataset(Database &db, QString name, QString rowSource, Writes writes, Q
         static const RowSourceDef empty;
         m_def = &empty;
     }
+    m_rows.reset(*m_def);
 }
 
 Status Dataset::readOnlyError() const
@@ -56,7 +58,7 @@ Status Dataset::open()
                                pq.status().detail());
     m_state = State::Browse;
     m_loaded = false;
-    m_rows.clear();
+    m_rows.reset(*m_def);
     m_cur = -1;
     Q_EMIT stateChanged();
     Q_EMIT rowsReset();
@@ -122,7 +124,7 @@ void Dataset::ensureLoaded() const
 Status Dataset::load() const
 {
     m_loaded = true;
-    m_rows.clear();
+    m_rows.reset(*m_def);
     m_cur = -1;
     const RowSourceDef &d = *m_def;
     QStringList cols;
@@ -134,7 +136,9 @@ Status Dataset::load() const
         selected << i;
     }
     QVariantList binds;
-    const QString where = m_filter.toSql(d, m_db.engine(), binds);
+    // A filter longer than the engine takes in one statement is evaluated here instead.
+    const bool inMemory = m_filter.terms().size() > m_db.dialect().maxFilterTerms();
+    const QString where = inMemory ? QString() : m_filter.toSql(d, m_db.engine(), binds);
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
                             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" ORDER BY ") +
                             quoteIdentifier(d.ridColumns.value(0));
@@ -147,9 +151,11 @@ Status Dataset::load() const
     const int nr = d.ridColumns.size();
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
     QSet<qint64> seen;
+    // One buffer for every row read: the store keeps the values packed.
+    Record r;
+    r.v.resize(d.fields.size());
     while (q->next()) {
         ++m_rowsRead;
-        Record r;
         r.rids.resize(nr);
         for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
         r.rid = r.rids[0];
@@ -162,11 +168,18 @@ Status Dataset::load() const
                 continue;
             }
         }
-        r.v.resize(d.fields.size());
         for (int k = 0; k < selected.size(); ++k)
             r.v[selected[k]] = fromStorage(d.fields[selected[k]].type, q->value(nr + k));
         computeRow(r);
-        m_rows << std::move(r);
+        if (inMemory && !passes(r)) continue;
+        m_rows << r;
+    }
+    // A damaged page ends the loop like the last row does; only the query knows which it was.
+    if (Status err = m_db.readError(*q, sqlText); !err) {
+        q->finish();
+        m_rows.clear();
+        m_bof = m_eof = true;
+        return err;
     }
     q->finish();
     if (hasPending) {
@@ -176,13 +189,12 @@ Status Dataset::load() const
         for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
             if (passes(*it)) { m_rows << *it; added = true; }
         if (added)
-            std::stable_sort(m_rows.begin(), m_rows.end(),
-                             [](const Record &a, const Record &b) { return orderKey(a.rid) < orderKey(b.rid); });
+            m_rows.sortByRid(&Dataset::orderKey);
     }
     m_cur = m_rows.isEmpty() ? -1 : 0;
     if (m_keepRid)
         for (int i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].rid == m_keepRid) { m_cur = i; break; }
+            if (m_rows.rid(i) == m_keepRid) { m_cur = i; break; }
     m_keepRid = 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -210,7 +222,7 @@ int Dataset::recNo() const
 qint64 Dataset::currentRowId() const
 {
     ensureLoaded();
-    return m_cur >= 0 && m_cur < m_rows.size() ? m_rows[m_cur].rid : 0;
+    return m_cur >= 0 && m_cur < m_rows.size() ? m_rows.rid(m_cur) : 0;
 }
 
 Status Dataset::autoPost()
@@ -292,7 +304,7 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     if (!v) return false;
     ensureLoaded();
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QVariant &x = (i == m_cur && isEditing()) ? m_buf.v[col] : m_rows[i].v[col];
+        const QVariant x = (i == m_cur && isEditing()) ? m_buf.v[col] : m_rows.value(i, col);
         const bool xn = x.isNull() || !x.isValid(), vn = v->isNull() || !v->isValid();
         if (xn || vn) {
             if (xn && vn) { moveTo(i); return true; }
@@ -312,7 +324,7 @@ QVariant Dataset::value(int column) const
     if (isEditing()) return m_buf.v.value(column);
     ensureLoaded();
     if (m_cur < 0 || m_cur >= m_rows.size()) return {};
-    return m_rows[m_cur].v.value(column);
+    return m_rows.value(m_cur, column);
 }
 
 QVariant Dataset::value(const QString &field) const
@@ -336,7 +348,7 @@ QVariant Dataset::valueAt(int row, int column) const
     ensureLoaded();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_def->fields.size()) return {};
     if (row == m_cur && isEditing()) return m_buf.v.value(column);
-    return m_rows[row].v.value(column);
+    return m_rows.value(row, column);
 }
 
 Status Dataset::setValue(const QString &field, const QVariant &v)
@@ -351,8 +363,8 @@ Status Dataset::setValue(int column, const QVariant &v)
     if (column < 0 || column >= m_def->fields.size())
         return Status::failure(QStringLiteral("В «%1» нет такого поля.").arg(m_def->name));
     const FieldDef &f = m_def->fields[column];
-    if (f.computed || !f.writable)
-        return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (f.computed) return Status::failure(QStringLiteral("Поле «%1» вычисляется и не может быть изменено.").arg(f.name));
+    if (!f.writable) return Status::failure(QStringLiteral("Поле «%1» здесь изменить нельзя.").arg(f.name));
     auto coerced = coerceValue(f, v);
     if (!coerced) return coerced.status();
     if (!isEditing())
@@ -403,7 +415,12 @@ Status Dataset::insert()
 
 Status Dataset::post()
 {
-    if (isEditing()) Q_EMIT aboutToPost();
+    if (isEditing()) {
+        m_refusal = Status();
+        Q_EMIT aboutToPost();
+        if (!m_refusal.ok()) return std::exchange(m_refusal, Status());
+        if (Status st = checkWidths(); !st) return st;
+    }
     if (m_state == State::Edit) {
         bool changed = false;
         for (int i = 0; i < m_buf.v.size(); ++i)
@@ -417,7 +434,7 @@ Status Dataset::post()
                 if (!m_originals.contains(m_buf.rid)) m_originals.insert(m_buf.rid, m_bufOriginal);
                 m_updates[m_buf.rid] = m_buf;
             }
-            m_rows[m_cur] = m_buf;
+            m_rows.replace(m_cur, m_buf);
         }
         m_state = State::Browse;
         Q_EMIT stateChanged();
@@ -431,11 +448,29 @@ Status Dataset::post()
             m_buf.rids[0] = m_buf.rid;
             m_inserts.insert(m_buf.rid, m_buf);
         }
-        m_rows[m_cur] = m_buf;
+        m_rows.replace(m_cur, m_buf);
         m_state = State::Browse;
         Q_EMIT stateChanged();
         Q_EMIT valueChanged(-1);
         return {};
+    }
+    return {};
+}
+
+Status Dataset::checkWidths() const
+{
+    // The old file refused a text longer than its field; a value typed past an editor's limit
+    // or written by a script is refused here, before it is stored.
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        const FieldDef &f = m_def->fields[i];
+        if (f.type != FieldType::Text || f.size <= 0 || f.computed) continue;
+        if (m_state == State::Edit && sameValue(m_buf.v.value(i), m_bufOriginal.v.value(i))) continue;
+        const qsizetype length = m_buf.v.value(i).toString().size();
+        if (length > f.size)
+            return Status::failure(QStringLiteral("Поле «%1» вмещает не более %2 знаков, а введено %3. Сократите текст.")
+                                       .arg(f.name)
+                                       .arg(f.size)
+                                       .arg(length));
     }
     return {};
 }
@@ -542,9 +577,9 @@ Status Dataset::applyUpdates()
             byTemp.insert(it.key(), k++);
         }
     }
-    for (Record &row : m_rows) {
-        auto t = byTemp.constFind(row.rid);
-        if (t != byTemp.cend()) row = inserted[*t];
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto t = byTemp.constFind(m_rows.rid(i));
+        if (t != byTemp.cend()) m_rows.replace(i, inserted[*t]);
     }
     m_updates.clear();
     m_originals.clear();
@@ -605,14 +640,20 @@ Status Dataset::writeUpdate(const Record &r, const Record &original)
 {
     const RowSourceDef &d = *m_def;
     // One UPDATE per base row touched.
-    QMap<int, QPair<QStringList, QVariantList>> byRid;
+    struct Change {
+        QStringList set;
+        QVariantList values;
+        QVector<int> fields;
+    };
+    QMap<int, Change> byRid;
     for (int i = 0; i < d.fields.size(); ++i) {
         const FieldDef &f = d.fields[i];
         if (f.computed || !f.writable) continue;
         if (!original.v.isEmpty() && sameValue(r.v[i], original.v[i])) continue;
-        auto &entry = byRid[f.ridIndex];
-        entry.first << quoteIdentifier(f.baseField) + QStringLiteral(" = ?");
-        entry.second << toStorage(f.type, r.v[i], m_db.engine());
+        Change &c = byRid[f.ridIndex];
+        c.set << quoteIdentifier(f.baseField) + QStringLiteral(" = ?");
+        c.values << toStorage(f.type, r.v[i], m_db.engine());
+        c.fields << i;
     }
     for (auto it = byRid.cbegin(); it != byRid.cend(); ++it) {
         QString base;
@@ -620,11 +661,13 @@ Status Dataset::writeUpdate(const Record &r, const Record &original)
             if (f.ridIndex == it.key() && !f.computed && f.writable) { base = f.baseTable; break; }
         const qint64 rid = r.rids.value(it.key());
         if (base.isEmpty() || rid <= 0) return readOnlyError();
-        QVariantList binds = it.value().second;
+        QVariantList binds = it.value().values;
         binds << rid;
-        const QString sqlText = QStringLiteral("UPDATE ") + quoteIdentifier(base) + QStringLiteral(" SET ") + it.value().first.join(QStringLiteral(", ")) +
+        const QString sqlText = QStringLiteral("UPDATE ") + quoteIdentifier(base) + QStringLiteral(" SET ") + it.value().set.join(QStringLiteral(", ")) +
                                 QStringLiteral(" WHERE ") + quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?");
-        if (Status st = m_db.exec(sqlText, binds); !st) return st;
+        const Status st = original.v.isEmpty() ? m_db.exec(sqlText, binds)
+                                               : writeGuarded(sqlText, binds, base, rid, it.value().fields, original);
+        if (!st) return st;
     }
     return {};
 }
@@ -633,9 +676,64 @@ Status Dataset::writeDelete(const Record &r)
 {
     const QString base = m_def->baseTable;
     if (base.isEmpty()) return readOnlyError();
-    return m_db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(base) + QStringLiteral(" WHERE ") +
-                         quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?"),
-                     {r.rid});
+    // A row is deleted as it was read; changed meanwhile, it is somebody else's work.
+    QVector<int> fields;
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        const FieldDef &f = m_def->fields[i];
+        if (!f.computed && f.ridIndex == 0 && f.baseTable == base && !f.baseField.isEmpty()) fields << i;
+    }
+    return writeGuarded(QStringLiteral("DELETE FROM ") + quoteIdentifier(base) + QStringLiteral(" WHERE ") +
+                            quoteIdentifier(Catalogue::instance().ridColumn(base)) + QStringLiteral(" = ?"),
+                        {r.rid}, base, r.rid, fields, r);
+}
+
+namespace {
+const QString kConflict = QStringLiteral("Запись изменена другим пользователем. Обновите данные и повторите ввод.");
+}
+
+bool Dataset::isConflict(const Status &status) { return !status.ok() && status.message() == kConflict; }
+
+Status Dataset::writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
+                             const QVector<int> &fields, const Record &original)
+{
+    Transaction tx(m_db, TxMode::Immediate);
+    if (!tx) return tx.status();
+    // The row must still hold what was read from it.
+    QString guarded = sqlText;
+    QVariantList guardedBinds = binds;
+    for (int i : fields) {
+        const FieldDef &f = m_def->fields[i];
+        guarded += QStringLiteral(" AND ") + m_db.dialect().holds(quoteIdentifier(f.baseField));
+        guardedBinds << toStorage(f.type, original.v.value(i), m_db.engine());
+    }
+    QSqlQuery *q = nullptr;
+    if (Status st = m_db.exec(guarded, guardedBinds, &q); !st) return st;
+    const int touched = q->numRowsAffected();
+    q->finish();
+    if (touched > 0) return tx.commit();
+
+    // Nothing matched: gone, changed, or the same values stored in another form (a date with a
+    // time of day, a number kept as text by another tool). Only the first two are conflicts.
+    const QString ridCol = quoteIdentifier(Catalogue::instance().ridColumn(base));
+    QStringList cols;
+    for (int i : fields) cols << quoteIdentifier(m_def->fields[i].baseField);
+    if (!cols.isEmpty()) {
+        const QString readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                quoteIdentifier(base) + QStringLiteral(" WHERE ") + ridCol + QStringLiteral(" = ?");
+        if (Status st = m_db.exec(readSql, {rid}, &q); !st) return st;
+        bool same = q->next();
+        for (int k = 0; same && k < fields.size(); ++k)
+            same = sameValue(fromStorage(m_def->fields[fields[k]].type, q->value(k)), original.v.value(fields[k]));
+        const Status err = m_db.readError(*q, readSql);
+        q->finish();
+        if (!err) return err;
+        if (!same) return Status::failure(kConflict, QStringLiteral("%1, row %2").arg(base).arg(rid));
+    }
+    if (Status st = m_db.exec(sqlText, binds, &q); !st) return st;
+    const bool done = q->numRowsAffected() > 0;
+    q->finish();
+    if (!done) return Status::failure(kConflict, QStringLiteral("%1, row %2").arg(base).arg(rid));
+    return tx.commit();
 }
 
 } // namespace mirav

@@ -8,6 +8,7 @@
 
 #include "database.h"
 #include "filter.h"
+#include "rowstore.h"
 #include "schema.h"
 #include "status.h"
 
@@ -79,6 +80,9 @@ public:
     Status insert();   // new rows always take their place after the others
     Status append() { return insert(); }
     Status post();
+    // Called from aboutToPost by a bound editor whose text the field cannot take: the post is
+    // refused with `why`, the row stays in edit and the editor keeps the text.
+    void refusePost(const Status &why) { m_refusal = why; }
     void cancel();
     Status remove();
 
@@ -91,6 +95,11 @@ public:
     qint64 currentRowId() const;
     // Rows read from the database over the dataset's life, all reads together.
     qint64 rowsRead() const { return m_rowsRead; }
+    // Bytes the rows held take (without reading any).
+    qint64 bytesHeld() const { return m_rows.bytes(); }
+
+    // The row was changed or deleted by someone else since it was read; the batch stays pending.
+    static bool isConflict(const Status &status);
 
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete
@@ -101,11 +110,7 @@ Q_SIGNALS:
     void loaded();                    // the rows were read (when first needed after a reset)
 
 private:
-    struct Record {
-        qint64 rid = 0;               // row id of the primary base row; negative: pending insert
-        QVector<qint64> rids;         // one per rid column
-        QVector<QVariant> v;
-    };
+    using Record = DatasetRecord;
 
     void ensureLoaded() const;
     Status load() const;
@@ -115,6 +120,9 @@ private:
     Status writeInsert(Record &r);
     Status writeUpdate(const Record &r, const Record &original);
     Status writeDelete(const Record &r);
+    Status writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
+                        const QVector<int> &fields, const Record &original);
+    Status checkWidths() const;
     Status autoPost();
     void moveTo(int index);
     Status readOnlyError() const;
@@ -128,7 +136,7 @@ private:
     State m_state = State::Inactive;
 
     mutable bool m_loaded = false;
-    mutable QVector<Record> m_rows;
+    mutable RowStore m_rows;
     mutable int m_cur = -1;
     mutable bool m_bof = true;
     mutable bool m_eof = true;
@@ -136,6 +144,7 @@ private:
     mutable qint64 m_rowsRead = 0;
     int m_beforeInsert = -1;
 
+    Status m_refusal;      // set by an editor during aboutToPost
     Record m_buf;          // edit or insert buffer
     Record m_bufOriginal;  // the row as it was before the edit
 

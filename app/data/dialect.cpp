@@ -30,6 +30,8 @@ public:
             return ErrorKind::TooComplex;
         return ErrorKind::Other;
     }
+    QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
+    QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
 
 class PostgreSQLDialect final : public Dialect {
@@ -48,6 +50,8 @@ public:
         if (state.startsWith(QLatin1String("XX"))) return ErrorKind::Damaged;
         return ErrorKind::Other;
     }
+    QString integrityCheck() const override { return {}; }
+    QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };
 
 } // namespace

@@ -36,6 +36,11 @@ public:
     // filters are evaluated in memory.
     virtual int maxFilterTerms() const = 0;
     virtual ErrorKind classify(const QSqlError &error) const = 0;
+    // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
+    // empty when the engine keeps its files sound itself.
+    virtual QString integrityCheck() const = 0;
+    // A condition that the column still holds the value bound to it, nulls included.
+    virtual QString holds(const QString &quotedColumn) const = 0;
 };
 
 } // namespace mirav

@@ -271,7 +271,8 @@ bool Filter::matches(const QVector<QVariant> &row) const
     for (int i = 0; i < m_terms.size(); ++i) {
         const Comparison &c = m_terms[i];
         const QVariant &v = row[c.field];
-        const bool fieldNull = v.isNull() || !v.isValid();
+        // A flag is never empty: an empty one counts as false.
+        const bool fieldNull = m_types[i] != FieldType::Boolean && (v.isNull() || !v.isValid());
         if (c.null) {
             if (c.op == Op::Eq) { if (!fieldNull) return false; continue; }
             if (c.op == Op::Ne) { if (fieldNull) return false; continue; }
@@ -297,7 +298,15 @@ QString Filter::toSql(const RowSourceDef &source, Engine engine, QVariantList &b
     QStringList parts;
     for (int i = 0; i < m_terms.size(); ++i) {
         const Comparison &c = m_terms[i];
-        const QString col = quoteIdentifier(source.fields[c.field].name);
+        QString col = quoteIdentifier(source.fields[c.field].name);
+        // Flags are never empty; an older file may still hold an empty one, which reads as false.
+        if (source.fields[c.field].type == FieldType::Boolean) {
+            if (c.null) {
+                parts << (c.op == Op::Ne ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0"));
+                continue;
+            }
+            col = QStringLiteral("COALESCE(") + col + QStringLiteral(", 0)");
+        }
         if (c.null) {
             if (c.op == Op::Eq) parts << col + QStringLiteral(" IS NULL");
             else if (c.op == Op::Ne) parts << col + QStringLiteral(" IS NOT NULL");

@@ -60,8 +60,11 @@ std::optional<Money> Money::parse(QStringView text)
     return fromTicks(static_cast<qint64>(negative ? -ticks : ticks));
 }
 
+QString Money::outOfRangeText() { return QStringLiteral("вне диапазона"); }
+
 QString Money::toShort() const
 {
+    if (isOutOfRange()) return outOfRangeText();
     const bool neg = m_ticks < 0;
     const quint64 a = neg ? 0ULL - static_cast<quint64>(m_ticks) : static_cast<quint64>(m_ticks);
     QString out = QString::number(a / Scale);
@@ -76,6 +79,7 @@ QString Money::toShort() const
 
 Money Money::roundedToKopecks() const
 {
+    if (isOutOfRange()) return *this;
     return fromTicks(divRoundHalfEven(m_ticks, 100) * 100);
 }
 
@@ -89,6 +93,7 @@ int Money::kopecks() const
 
 QString Money::toFixed2() const
 {
+    if (isOutOfRange()) return outOfRangeText();
     const qint64 k = divRoundHalfEven(m_ticks, 100); // whole kopecks
     const bool neg = k < 0;
     const quint64 a = neg ? 0ULL - static_cast<quint64>(k) : static_cast<quint64>(k);
@@ -98,7 +103,15 @@ QString Money::toFixed2() const
 
 Money Money::mulDiv(qint64 num, qint64 den) const
 {
-    return fromTicks(divRoundHalfEven(static_cast<__int128>(m_ticks) * num, den));
+    if (isOutOfRange() || den == 0) return outOfRange();
+    // a / b of two 64-bit values fits in 128 bits; the quotient may still leave the range.
+    __int128 a = static_cast<__int128>(m_ticks) * num, b = den;
+    if (b < 0) { a = -a; b = -b; }
+    __int128 q = a / b, r = a % b;
+    if (r < 0) { r += b; q -= 1; }
+    if (r * 2 > b || (r * 2 == b && (q & 1) != 0)) q += 1;
+    if (q > INT64_MAX || q < static_cast<__int128>(INT64_MIN)) return outOfRange();
+    return fromTicks(static_cast<qint64>(q));
 }
 
 } // namespace mirav

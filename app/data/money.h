@@ -15,7 +15,19 @@ public:
 
     constexpr Money() = default;
     static constexpr Money fromTicks(qint64 ticks) { Money m; m.m_ticks = ticks; return m; }
-    static constexpr Money fromRoubles(qint64 roubles) { return fromTicks(roubles * Scale); }
+    // Whole roubles; beyond the range the result is out of range.
+    static constexpr Money fromRoubles(qint64 roubles)
+    {
+        qint64 t = 0;
+        return __builtin_mul_overflow(roubles, Scale, &t) ? outOfRange() : fromTicks(t);
+    }
+
+    // The range is that of 64 bits of ten-thousandths. A sum or product beyond it does not wrap
+    // round: it is the out-of-range value, which stays so through further arithmetic, shows as
+    // outOfRangeText() and is refused by every money field.
+    static constexpr Money outOfRange() { Money m; m.m_outOfRange = true; return m; }
+    constexpr bool isOutOfRange() const { return m_outOfRange; }
+    static QString outOfRangeText();
 
     // Accepts "150", "150,5", "150.50", "-100", " 1 500,00 " (blanks are ignored), at most four
     // decimals. Anything else gives nothing.
@@ -36,17 +48,36 @@ public:
 
     // this × num / den brought to four places, half to even.
     Money mulDiv(qint64 num, qint64 den) const;
-    Money operator*(qint64 quantity) const { return fromTicks(m_ticks * quantity); }
+    Money operator*(qint64 quantity) const
+    {
+        qint64 t = 0;
+        return isOutOfRange() || __builtin_mul_overflow(m_ticks, quantity, &t) ? outOfRange() : fromTicks(t);
+    }
 
-    Money operator+(Money o) const { return fromTicks(m_ticks + o.m_ticks); }
-    Money operator-(Money o) const { return fromTicks(m_ticks - o.m_ticks); }
-    Money operator-() const { return fromTicks(-m_ticks); }
-    Money &operator+=(Money o) { m_ticks += o.m_ticks; return *this; }
-    Money &operator-=(Money o) { m_ticks -= o.m_ticks; return *this; }
+    Money operator+(Money o) const
+    {
+        qint64 t = 0;
+        return isOutOfRange() || o.isOutOfRange() || __builtin_add_overflow(m_ticks, o.m_ticks, &t) ? outOfRange()
+                                                                                                      : fromTicks(t);
+    }
+    Money operator-(Money o) const
+    {
+        qint64 t = 0;
+        return isOutOfRange() || o.isOutOfRange() || __builtin_sub_overflow(m_ticks, o.m_ticks, &t) ? outOfRange()
+                                                                                                      : fromTicks(t);
+    }
+    Money operator-() const
+    {
+        qint64 t = 0;
+        return isOutOfRange() || __builtin_sub_overflow(qint64(0), m_ticks, &t) ? outOfRange() : fromTicks(t);
+    }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     auto operator<=>(const Money &) const = default;
 
 private:
     qint64 m_ticks = 0;
+    bool m_outOfRange = false;   // then m_ticks is 0
 };
 
 // a / b rounded half to even.

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QStringList>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
         QFontMetricsF metrics;
         int ascent = 0;
         int lineHeight = 0;
+        // Widths already measured: forms repeat the same short texts (amounts, dates, names) on
+        // every line, and shaping is the dearest step of a run.
+        mutable QHash<QString, int> widths;
     };
 
     static TextMetrics &instance();

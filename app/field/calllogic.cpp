@@ -70,8 +70,7 @@ QString callPriceText(Dataset &priceList)
     if (priceList.setFilter(QStringLiteral("Наименование = 'Вызов технического специалиста'"))) {
         if (priceList.recordCount() > 0) {
             const QVariant price = priceList.value(QStringLiteral("Цена"));
-            const Money m = price.canConvert<Money>() && !price.isNull() ? price.value<Money>() : Money();
-            text = m.toFixed2() + QStringLiteral(" р.");
+            text = (price.isNull() ? Money() : price.value<Money>()).toFixed2() + QStringLiteral(" р.");
         }
     }
     priceList.setFilter(QString());

@@ -10,12 +10,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -153,9 +155,9 @@ void TEditPlan::showMechanic(int mechanic)
     report(m_data.Plans.setFilter(filter));
     report(m_data.EditMehanik.setFilter(filter));
     setWindowTitle(planCaption(mechanic));
-    if (isVisible()) {
-        if (isMinimized()) showMaximized();
-    } else {
+    if (!isVisible() || isMinimized()) {
+        // Without a window manager maximizing does nothing: take the screen's free area first.
+        if (const QScreen *s = QGuiApplication::primaryScreen(); s && !isVisible()) setGeometry(s->availableGeometry());
         showMaximized();
     }
     raise();
@@ -201,10 +203,16 @@ bool TEditPlan::CreateOplat()
     ProgressBar1->setRange(1, std::max(1, rows));
     setFillVisible(true);
     const QStringList labels = planMonthLabels(Clock::today());
-    const auto filled = fillPlanMonths(m_data.Plans, *m_months, labels, [this](int row, int) {
+    // The bar is redrawn some 25 times a second, not for every row: on a short plan a redraw
+    // would cost more than the row.
+    QElapsedTimer shown;
+    const auto filled = fillPlanMonths(m_data.Plans, *m_months, labels, [&](int row, int rows) {
         QApplication::processEvents();
         if (m_cancel) return false;
-        ProgressBar1->setValue(row);
+        if (row == 1 || row == rows || shown.elapsed() >= 40) {
+            ProgressBar1->setValue(row);
+            shown.start();
+        }
         return true;
     });
     setFillVisible(false);

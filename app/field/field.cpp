@@ -69,10 +69,10 @@ TField::~TField()
 
 Status TField::install()
 {
-    DataModule &d = m_baza.data();
     TPechat &p = m_pechat;
+    // The sheet walks the plan in its visiting order (the other forms read the window's datasets
+    // as the program registered them).
     p.setSource(QStringLiteral("EditMehanik"), m_planSource.get());
-    for (Dataset *ds : {&d.Klient, &d.KKM, &d.PoverkaVesi}) p.addDataset(*ds);
     for (report::Layout layout : {planLayout(), vizovsLayout(), poverkaLayout()})
         if (Status st = p.addLayout(std::move(layout)); !st) return st;
 

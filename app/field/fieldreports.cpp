@@ -53,14 +53,12 @@ Layout planLayout()
     const int top = mm(4), high = mm(8);
     b.band(BandKind::ColumnHeader, QStringLiteral("QRBand13"), high);
     int x = 0;
-    int months = 0;
     for (int i = 0; i < int(std::size(kPlanColumns)); ++i) {
         const int w = mm(kPlanColumns[i].width);
         if (i >= kFirstMonthColumn && i < kFirstMonthColumn + kPlanMonths) {
             if (i == kFirstMonthColumn) {
                 b.text(QStringLiteral("QRLabelMonths"), {x, 0, w * kPlanMonths, top}, QStringLiteral("месячные оплаты за ТО"))
                     .fixed().center().size(7).frame(Sides::all());
-                months = x;
             }
             b.text(QString::fromUtf8(kMonthHeadings[i - kFirstMonthColumn]), {x, top, w, high - top}, {})
                 .fixed().center().size(6.5).frame(Sides::all());
@@ -70,7 +68,6 @@ Layout planLayout()
         }
         x += w;
     }
-    (void)months;
 
     // One line per device; cells grow with their text and keep their frames to the band's foot.
     b.band(BandKind::Detail, QStringLiteral("QRBand14"), mm(4.5));

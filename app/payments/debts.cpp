@@ -50,7 +50,10 @@ Result<DeviceDebt> deviceDebt(DataModule &d)
     return debt;
 }
 
-QString debtText(Money debt) { return debt.toShort() + QStringLiteral("р."); }
+QString debtText(Money debt)
+{
+    return debt.isOutOfRange() ? Money::outOfRangeText() : debt.toShort() + QStringLiteral("р.");
+}
 
 int districtPanelWidth(Money debt) { return debt > Money() ? 190 : 250; }
 

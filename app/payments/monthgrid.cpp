@@ -68,6 +68,10 @@ void TMonthGrid::UpdateNameMans()
     }
     const QDate dateTO = d.KKM.isEmpty() ? QDate() : d.KKM.value(QStringLiteral("ДатаТО")).toDate();
     if (Status st = d.Dolg.setFilter(paymentListFilter(dateTO, device)); !st) d.db.report(st);
+    // The pattern follows what the cells show now, not what they showed when it was set: an empty
+    // month must not stay open outside entry because another device's month was paid.
+    if (m_allLocked) OplataWriteALL();
+    else OplataWrite(m_flag);
 }
 
 void TMonthGrid::EnabledMans(int i, bool enabled)
@@ -77,6 +81,8 @@ void TMonthGrid::EnabledMans(int i, bool enabled)
 
 void TMonthGrid::OplataWrite(bool flag)
 {
+    m_allLocked = false;
+    m_flag = flag;
     m_entryPattern = !flag;
     for (int i = 0; i < kCells; ++i) m_bindings[i]->setReadOnly(isEmpty(i) ? flag : !flag);
     setFrameShadow(flag ? QFrame::Raised : QFrame::Plain);
@@ -84,6 +90,7 @@ void TMonthGrid::OplataWrite(bool flag)
 
 void TMonthGrid::OplataWriteALL()
 {
+    m_allLocked = true;
     m_entryPattern = false;
     for (FieldBinding *b : m_bindings) b->setReadOnly(true);
 }

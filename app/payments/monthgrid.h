@@ -56,6 +56,9 @@ private:
     std::array<FieldBinding *, 20> m_bindings{};
     std::array<bool, 20> m_typed{};
     bool m_entryPattern = false;
+    // The last pattern set, applied again whenever the cells are bound to other rows.
+    bool m_allLocked = true;
+    bool m_flag = true;
 };
 
 } // namespace mirav::payments

@@ -61,6 +61,36 @@ Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label)
     return st;
 }
 
+Status ensureMonthRows(Dataset &scratch, const QVariant &device)
+{
+    if (device.isNull()) return {};
+    const QDate first = *monthLabelDate(cellLabel(0));
+    if (Status st = scratch.setFilter(QStringLiteral("[Код] = '") + numberText(device) + QStringLiteral("' and [ДатаМ] > #") +
+                                      formatDate(first.addDays(-1)) + u'#');
+        !st)
+        return st;
+    if (scratch.recordCount() >= kCells) return {};
+    QSet<QString> present;
+    const int month = scratch.fieldIndex(QStringLiteral("Месяц"));
+    for (int r = 0; r < scratch.recordCount(); ++r) present.insert(scratch.valueAt(r, month).toString());
+    for (int i = 0; i < kCells; ++i) {
+        const QString label = cellLabel(i);
+        if (present.contains(label)) continue;
+        Status st = scratch.insert();
+        if (st) st = scratch.setValue(QStringLiteral("Месяц"), label);
+        if (st) st = scratch.setValue(QStringLiteral("Код"), device);
+        if (st) st = scratch.setValue(QStringLiteral("ДатаМ"), *monthLabelDate(label));
+        if (st) st = scratch.post();
+        if (!st) {
+            scratch.cancelUpdates();
+            return st;
+        }
+    }
+    Status st = scratch.applyUpdates();
+    if (!st) scratch.cancelUpdates();
+    return st;
+}
+
 Status stampMonth(Dataset &cell, const MonthStamp &s)
 {
     if (cell.recordCount() == 0) return Status::failure(QStringLiteral("Нет строки месяца %1.").arg(s.label));

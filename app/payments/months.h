@@ -31,6 +31,11 @@ QString paymentListFilter(const QDate &dateTO, const QVariant &device);
 // narrows to no row and creates nothing.
 Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label);
 
+// Creates the rows of the twenty months of the grid that `device` lacks, written together;
+// `scratch` (a batch dataset over Оплата) is left narrowed to the device's months of the grid.
+// So every device of a client has its months before its debt is taken, shown or not.
+Status ensureMonthRows(Dataset &scratch, const QVariant &device);
+
 // What a payment document writes into every month it pays.
 struct MonthStamp {
     QString label;      // the cell's month

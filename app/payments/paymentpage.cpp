@@ -78,14 +78,13 @@ TPaymentPage::TPaymentPage(DataModule &data, QWidget *parent) : QWidget(parent)
     bold.setBold(true);
     summaOplats->setFont(bold);
 
-    // Typed input: up to 9999999, amounts with at most four decimals.
-    auto *whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}")), this);
-    auto *money = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}([.,]\\d{0,4})?")), this);
-    auto *date = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}(\\.\\d{0,2}(\\.\\d{0,4})?)?")), this);
+    // Typed input: 1 to 9999999, amounts with at most four decimals; a leading zero (and so 0
+    // itself) cannot be typed. The zeros written at creation stay until typed over.
+    auto *whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([1-9]\\d{0,6})?")), this);
+    auto *money = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([1-9]\\d{0,6}([.,]\\d{0,4})?)?")), this);
     for (QLineEdit *e : {NomerPlata, SummaPusk, SummaObuch, SummaGologramma}) e->setValidator(whole);
     for (QLineEdit *e : {summaOplats, SummaWork}) e->setValidator(money);
-    DataPlata->setValidator(date);
-    DataPlata->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+    FieldBinding::makeDateEdit(DataPlata);
 
     const struct {
         const char *label;
@@ -101,6 +100,7 @@ TPaymentPage::TPaymentPage(DataModule &data, QWidget *parent) : QWidget(parent)
     for (const auto &l : layout) {
         auto *caption = new QLabel(QString::fromUtf8(l.label));
         caption->setObjectName(l.control->objectName() + QStringLiteral("Label"));
+        caption->setBuddy(l.control);
         g->addWidget(caption, l.row, l.col);
         g->addWidget(l.control, l.row, l.col + 1, 1, l.control == DocumentPlata ? 3 : 1);
         new FieldBinding(&data.Plata, QString::fromUtf8(l.field), l.control);

@@ -89,8 +89,21 @@ void TPayments::rereadMonths()
 // ---------------------------------------------------------------------------------------------
 // Month grid
 
+void TPayments::DeSelectMans()
+{
+    updateDeleteButton();
+    m_grid->DeSelectMans();
+}
+
+void TPayments::updateDeleteButton()
+{
+    // Outside entry "Удалить" follows the client's documents, also after moving to another client.
+    if (!savePlataEnabled()) m_page->DeletaPlata->setEnabled(m_data.Plata.recordCount() > 0);
+}
+
 void TPayments::SelectMans()
 {
+    updateDeleteButton();
     Dataset &plata = m_data.Plata;
     const int count = plata.recordCount();
     m_page->CountSchets1->setText(count > 0 ? QStringLiteral("%1/%2").arg(plata.recNo()).arg(count) : QStringLiteral("0/0"));
@@ -113,8 +126,6 @@ void TPayments::SelectMans()
 
 void TPayments::btnOlpataClick()
 {
-    // While a document is being entered only its save stays available.
-    if (!savePlataEnabled()) m_page->DeletaPlata->setEnabled(m_data.Plata.recordCount() > 0);
     m_data.Plata.last();
     // Browsing: the amounts shown can be corrected in place, also when the last document's
     // number and date happen to be those already shown (no change of the edits re-applies it).
@@ -217,6 +228,12 @@ void TPayments::SaveOPlata()
 
 void TPayments::SavePlataClick()
 {
+    // A number or date the document cannot take stops the save before anything is stored or
+    // journalled; the binding put the focus back into the field.
+    if (Status st = m_data.Plata.isEditing() ? m_data.Plata.post() : Status(); !st) {
+        report(st);
+        return;
+    }
     BusyCursor busy;
     focusComment();
     for (QToolButton *b : m_page->toolBar3Buttons()) b->setEnabled(true);
@@ -280,6 +297,9 @@ void TPayments::DeletaPlataClick()
 
 void TPayments::device()
 {
+    // Every device has its months before its debt is taken, not only the one the grid shows.
+    if (m_data.Rekvesit.value(QStringLiteral("ЕжемесячнаяОплата")).toBool())
+        report(ensureMonthRows(m_data.Dolg, m_data.KKM.value(QStringLiteral("№"))));
     auto debt = deviceDebt(m_data);
     if (!debt) report(debt.status());
     else {

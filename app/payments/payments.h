@@ -41,7 +41,7 @@ public:
     // Month grid.
     void UpdateNameMans() override { m_grid->UpdateNameMans(); }
     void SelectMans() override;
-    void DeSelectMans() override { m_grid->DeSelectMans(); }
+    void DeSelectMans() override;
     // The unpaid months open only for a document with a number and a date: a month typed
     // without them could never be found again by its document.
     void OplataWrite(bool flag) override { m_grid->OplataWrite(flag || !m_page->numberAndDateGiven()); }
@@ -79,6 +79,7 @@ protected:
 
 private:
     void navigate(void (Dataset::*move)());
+    void updateDeleteButton();
     void report(const Status &st);
     void rereadMonths();
 

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "baza.h"
+#include "billing.h"
 #include "documents.h"
 #include "field.h"
 #include "logo.h"
@@ -17,6 +18,7 @@ Program::~Program()
     m_field.reset();
     m_settings.reset();
     m_documents.reset();
+    m_billing.reset();
     m_payments.reset();
     m_registerDialogs.reset();
     m_users.reset();
@@ -42,6 +44,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_billing = std::make_unique<billing::TBilling>(baza);
+    p->m_billing->install();
     p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);
     p->m_documents->install();
     p->m_settings = std::make_unique<settings::TSettings>(baza, p->m_users->ui());

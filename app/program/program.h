@@ -17,6 +17,7 @@ class TLogo;
 class UsersComponent;
 class RegisterDialogsComponent;
 namespace payments { class TPayments; }
+namespace billing { class TBilling; }
 namespace settings { class TSettings; }
 namespace field { class TField; }
 
@@ -34,6 +35,7 @@ public:
     UsersComponent &users() { return *m_users; }
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
+    billing::TBilling &billing() { return *m_billing; }
     settings::TSettings &settings() { return *m_settings; }
     TDocuments &documents() { return *m_documents; }
     field::TField &field() { return *m_field; }
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<billing::TBilling> m_billing;
     std::unique_ptr<settings::TSettings> m_settings;
     std::unique_ptr<TDocuments> m_documents;
     std::unique_ptr<field::TField> m_field;

@@ -30,12 +30,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,11 +82,12 @@ constexpr int kRow = 19;
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
-QLabel *caption(const QString &text, QWidget *parent = nullptr, const QString &name = {})
+QStringList columnTexts(Dataset &ds, const QString &field)
 {
-    auto *l = new QLabel(text, parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    return l;
+    QStringList out;
+    const int column = ds.fieldIndex(field);
+    for (int r = 0; r < ds.recordCount(); ++r) out << ds.valueAt(r, column).toString();
+    return out;
 }
 
 QLineEdit *edit(const QString &name, int width = 0)
@@ -93,6 +96,22 @@ QLineEdit *edit(const QString &name, int width = 0)
     e->setObjectName(name);
     e->setFixedHeight(kRow);
     if (width) e->setFixedWidth(width);
+    return e;
+}
+
+// A label for `buddy`: messages about the control name the field as this label does.
+QLabel *caption(const QString &text, QWidget *buddy, const QString &name = {})
+{
+    auto *l = new QLabel(text);
+    l->setBuddy(buddy);
+    if (!name.isEmpty()) l->setObjectName(name);
+    return l;
+}
+
+QLineEdit *dateEdit(const QString &name)
+{
+    QLineEdit *e = edit(name);
+    FieldBinding::makeDateEdit(e);
     return e;
 }
 
@@ -214,6 +233,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
 
 TBaza::~TBaza()
 {
+    waitForBackup();
     m_db.setErrorHandler({});
     // Controls bound to the datasets go before the datasets do.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -274,6 +294,12 @@ void TBaza::buildWindow()
     m_tabs->setDrawBase(true);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setFixedHeight(kTabsHeight);
+    // A tab changed by the mouse, the wheel or the keys makes its device current; the window's
+    // own rebuilding of the tabs blocks this.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this]() {
+        m_tabChangedByPress = QApplication::mouseButtons() != Qt::NoButton;
+        Tabs1MouseUp();
+    });
     root->addWidget(m_tabs);
     root->addStretch(1);
     root->addWidget(buildBottomBar());
@@ -370,7 +396,7 @@ QWidget *TBaza::buildClientColumn()
     int r = 0;
     for (const auto &cf : clientFields) {
         QLineEdit *e = edit(S(cf.name));
-        g2->addWidget(caption(S(cf.label)), r, 0);
+        g2->addWidget(caption(S(cf.label), e), r, 0);
         g2->addWidget(e, r++, 1);
         bind(e, d.Klient, S(cf.field));
     }
@@ -386,20 +412,22 @@ QWidget *TBaza::buildClientColumn()
     g4->setColumnMinimumWidth(0, 62);
     g4->setColumnStretch(1, 1);
     m_kkmModel = dropDown(QStringLiteral("KKMmodel"), picklists::models());
-    g4->addWidget(caption(QStringLiteral("Аппарат")), 0, 0);
+    g4->addWidget(caption(QStringLiteral("Аппарат"), m_kkmModel), 0, 0);
     g4->addWidget(m_kkmModel, 0, 1, 1, 2);
     bind(m_kkmModel, d.KKM, QStringLiteral("Модель"));
     auto *street = dropDown(QStringLiteral("DBComboBox3"), picklists::streets());
-    g4->addWidget(caption(QStringLiteral("Установка")), 1, 0);
+    g4->addWidget(caption(QStringLiteral("Установка"), street), 1, 0);
     g4->addWidget(street, 1, 1);
     bind(street, d.KKM, QStringLiteral("Установка"));
     m_mehanik = edit(QStringLiteral("Mehanik"), 24);
     m_mehanik->setToolTip(QStringLiteral("Механик"));
     m_mehanik->setAlignment(Qt::AlignCenter);
+    // Mechanics are numbered 0 to 6; nothing else can be typed.
+    m_mehanik->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-6]?")), m_mehanik));
     g4->addWidget(m_mehanik, 1, 2);
     bind(m_mehanik, d.KKM, QStringLiteral("Механик"));
     m_komentarius = edit(QStringLiteral("Komentarius"));
-    g4->addWidget(caption(QStringLiteral("Коментарии")), 2, 0);
+    g4->addWidget(caption(QStringLiteral("Коментарии"), m_komentarius), 2, 0);
     g4->addWidget(m_komentarius, 2, 1);
     bind(m_komentarius, d.KKM, QStringLiteral("Коментарии"), false);
     // The device's place in its mechanic's route.
@@ -441,12 +469,12 @@ QWidget *TBaza::buildContractPage()
     g3->setColumnStretch(3, 1);
     auto add = [this](QGridLayout *g, int row, int col, const QString &label, QWidget *control, Dataset &ds,
                       const QString &field, int span = 1) {
-        g->addWidget(caption(label), row, col);
+        g->addWidget(caption(label, control), row, col);
         g->addWidget(control, row, col + 1, 1, span);
         bind(control, ds, field);
     };
     add(g3, 0, 0, QStringLiteral("Договор"), edit(QStringLiteral("Dogovor")), d.Klient, QStringLiteral("Договор№"));
-    add(g3, 0, 2, QStringLiteral("Дата"), edit(QStringLiteral("DataDogovor")), d.Klient, QStringLiteral("ДоговорДата"));
+    add(g3, 0, 2, QStringLiteral("Дата"), dateEdit(QStringLiteral("DataDogovor")), d.Klient, QStringLiteral("ДоговорДата"));
     add(g3, 1, 0, QStringLiteral("Файл №"), edit(QStringLiteral("Fail")), d.Klient, QStringLiteral("Файл"));
     add(g3, 1, 2, QStringLiteral("Тариф"), dropDown(QStringLiteral("Tarif"), picklists::tariffs()), d.Klient,
         QStringLiteral("Тариф"));
@@ -468,19 +496,19 @@ QWidget *TBaza::buildContractPage()
     auto *g5 = grid(p5);
     g5->setColumnStretch(1, 1);
     g5->setColumnStretch(3, 1);
-    m_dataZav = caption(QStringLiteral("Дата зав."), nullptr, QStringLiteral("DataZav"));
+    QLineEdit *made = dateEdit(QStringLiteral("DataIzgotovlenia"));
+    m_dataZav = caption(QStringLiteral("Дата зав."), made, QStringLiteral("DataZav"));
     g5->addWidget(m_dataZav, 0, 0);
-    QLineEdit *made = edit(QStringLiteral("DataIzgotovlenia"));
     g5->addWidget(made, 0, 1);
     bind(made, d.KKM, QStringLiteral("ДатаИзготовления"));
-    add(g5, 0, 2, QStringLiteral("ДатаТО"), edit(QStringLiteral("DataTO")), d.KKM, QStringLiteral("ДатаТО"));
-    m_labelRegN = caption(QStringLiteral("Регис. №"), nullptr, QStringLiteral("LabelRegN"));
+    add(g5, 0, 2, QStringLiteral("ДатаТО"), dateEdit(QStringLiteral("DataTO")), d.KKM, QStringLiteral("ДатаТО"));
     m_regNom = edit(QStringLiteral("regNom"));
+    m_labelRegN = caption(QStringLiteral("Регис. №"), m_regNom, QStringLiteral("LabelRegN"));
     g5->addWidget(m_labelRegN, 1, 0);
     g5->addWidget(m_regNom, 1, 1);
     bind(m_regNom, d.KKM, QStringLiteral("Рег№"));
-    m_labelPasvord = caption(QStringLiteral("Пароль"), nullptr, QStringLiteral("LabelPasvord"));
     m_pasvordKKM = edit(QStringLiteral("PasvordKKM"));
+    m_labelPasvord = caption(QStringLiteral("Пароль"), m_pasvordKKM, QStringLiteral("LabelPasvord"));
     g5->addWidget(m_labelPasvord, 1, 2);
     g5->addWidget(m_pasvordKKM, 1, 3);
     bind(m_pasvordKKM, d.KKM, QStringLiteral("Пароль"));
@@ -574,6 +602,12 @@ QWidget *TBaza::buildBottomBar()
         m_panels[i]->setAlignment(i < 3 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         m_statusBar->addWidget(m_panels[i]);
     }
+    m_lockedHint = new QLabel;
+    m_lockedHint->setObjectName(QStringLiteral("LockedHint"));
+    m_lockedHint->setToolTip(lockedHintText());
+    // What is left beside the four panels; a hint never squeezes them.
+    m_lockedHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusBar->addWidget(m_lockedHint, 1);
     v->addWidget(m_statusBar);
     return bottom;
 }
@@ -586,15 +620,18 @@ void TBaza::buildMenus()
     auto *mnSystem = findChild<QMenu *>(QStringLiteral("mnSystem"));
 
     QMenu *plans = submenu(servisu, QStringLiteral("mnPlans"), QStringLiteral("Планы механиков"));
+    static const char *const mechanicItems[] = {"N111", "N24", "N32", "N41", "N52", "N2"};
     for (int m = 1; m <= 6; ++m)
-        connect(item(plans, QStringLiteral("mnMehanik%1").arg(m), QStringLiteral("Механик %1").arg(m)), &QAction::triggered,
+        connect(item(plans, QString::fromLatin1(mechanicItems[m - 1]), QStringLiteral("Механик %1").arg(m)), &QAction::triggered,
                 this, [this, m]() { m_field->showPlan(m); });
-    connect(item(plans, QStringLiteral("mnMehanik0"), QStringLiteral("0 механик")), &QAction::triggered, this,
+    plans->addSeparator();
+    connect(item(plans, QStringLiteral("N01"), QStringLiteral("0 механик")), &QAction::triggered, this,
             [this]() { m_field->showPlan(0); });
     QMenu *call = submenu(servisu, QStringLiteral("mnVizovMehanika"), QStringLiteral("Вызов механика"));
     QAction *vizov = item(call, QStringLiteral("mnVizov"), QStringLiteral("Вызов"));
     vizov->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(vizov, &QAction::triggered, this, [this]() { m_field->serviceCall(); });
+    call->addSeparator();
     item(call, QStringLiteral("mnVizovZurnal"), QStringLiteral("Журнал"))->setEnabled(false);
     item(call, QStringLiteral("mnVizovEdit"), QStringLiteral("Редактировать"))->setEnabled(false);
     connect(item(servisu, QStringLiteral("Optiusm"), QStringLiteral("Настройки...")), &QAction::triggered, this,
@@ -664,6 +701,14 @@ Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
     if (Status st = d.openAll(); !st) return st;
+    // Every window reads the firm record; without it there is nothing to start.
+    if (d.Rekvesit.recordCount() == 0) {
+        if (!m_db.damage().ok()) return m_db.damage();
+        return Status::failure(QStringLiteral("В базе данных «%1» нет записи реквизитов фирмы (таблица «Фирма» пуста). "
+                                              "Восстановите базу из резервной копии miravs_дд.мм.гггг.bak, лежащей рядом "
+                                              "с программой.")
+                                   .arg(m_db.shownName()));
+    }
     m_session->load();
 
     m_billing->FormCreate();
@@ -671,7 +716,8 @@ Status TBaza::FormCreate()
     Interfejs(d.Rekvesit.value(QStringLiteral("ЕжемесячнаяОплата")).toBool());
     if (const QScreen *s = screen()) move(s->geometry().width() / 2 - width() / 2, y());
     updateStatus();
-    return {};
+    // A damaged page met while the window was made up ends the start-up.
+    return m_db.damage();
 }
 
 void TBaza::FormActivate()
@@ -699,14 +745,25 @@ void TBaza::FormActivate()
         }
     }
     if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
+    // The register is read now; a damaged file must not go on being worked in, nor be copied
+    // over the good backups.
+    if (!m_db.damage().ok()) {
+        if (m_logo) m_logo->close();
+        Asker::current().error(this, kTitle, m_db.damage().message());
+        m_endedOnDamage = true;
+        close();
+        return;
+    }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    startupBackup(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                  d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
     m_field->verificationNotice();
+    m_started = true;
 }
 
 bool TBaza::event(QEvent *e)
@@ -716,6 +773,15 @@ bool TBaza::event(QEvent *e)
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
         QTimer::singleShot(0, this, &TBaza::FormActivate);
     return QWidget::event(e);
+}
+
+bool TBaza::isBackupRunning() const { return m_backup && m_backup->isRunning(); }
+
+void TBaza::waitForBackup()
+{
+    if (!isBackupRunning()) return;
+    BusyCursor busy;
+    m_backup->wait();
 }
 
 QString TBaza::firmName() const { return m_data->Rekvesit.text(QStringLiteral("Название")); }
@@ -828,8 +894,7 @@ void TBaza::btnDogClick()
     m_btnDog->setChecked(true);
     m_notebook->setCurrentIndex(0);
     m_grid->DeSelectMans();
-    // While a payment document is open the client must not change under it.
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnSchetClick()
@@ -838,7 +903,7 @@ void TBaza::btnSchetClick()
     m_notebook->setCurrentIndex(2);
     m_grid->DeSelectMans();
     m_billing->btnSchetClick();
-    setToolBar1Enabled(!m_payments->savePlataEnabled());
+    setToolBar1Enabled(true);
 }
 
 void TBaza::btnOlpataClick()
@@ -850,6 +915,9 @@ void TBaza::btnOlpataClick()
 
 void TBaza::setToolBar1Enabled(bool enabled)
 {
+    // While a payment or billing document is open its client must not change under it, whoever
+    // asks for the buttons.
+    if (m_payments->savePlataEnabled() || m_billing->schetSaveEnabled()) enabled = false;
     for (QToolButton *b : std::as_const(m_toolBar1))
         if (b) b->setEnabled(enabled);
 }
@@ -885,7 +953,7 @@ bool TBaza::clientNumberTaken(int number)
 
 void TBaza::NewKlientClick()
 {
-    if (!m_session->CheckPrava(Right::AllButMechanic)) return;
+    if (!takeTyping() || !m_session->CheckPrava(Right::AllButMechanic)) return;
     DataModule &d = *m_data;
     Dataset &firm = d.Rekvesit;
 
@@ -901,7 +969,7 @@ void TBaza::NewKlientClick()
 
     m_juredich->setChecked(false);
     JuredichClick();
-    while (m_tabs->count()) m_tabs->removeTab(0);
+    clearTabs();
     m_inserting = true;
     auto fail = [this, &d](const Status &st) {
         reportError(st);
@@ -953,6 +1021,8 @@ void TBaza::NewKlientClick()
     m_session->LOGwrite(QStringLiteral("Создание договора ") + registerCaption());
     m_btEdit->setChecked(true);
     EditDanie(true);
+    // The operator starts with the client's name.
+    findChild<QLineEdit *>(QStringLiteral("NameKlient"))->setFocus();
 }
 
 Status TBaza::writeDevices()
@@ -975,8 +1045,14 @@ int TBaza::deviceTotal()
             reportError(st);
             return 0;
         }
-        m_deviceTotal = q->next() ? q->value(0).toInt() : 0;
+        const int total = q->next() ? q->value(0).toInt() : 0;
+        const Status err = m_db.readError(*q, QString());
         q->finish();
+        if (!err) {
+            reportError(err);
+            return 0;
+        }
+        m_deviceTotal = total;
     }
     return m_deviceTotal;
 }
@@ -1016,7 +1092,8 @@ bool TBaza::btSaveClick()
 {
     DataModule &d = *m_data;
     if (Status st = writeRegister(); !st) {
-        reportError(st);
+        if (Dataset::isConflict(st)) offerReread(st);
+        else reportError(st);
         return false;
     }
     m_grid->UpdateNameMans();
@@ -1042,9 +1119,48 @@ bool TBaza::btSaveClick()
     return true;
 }
 
+void TBaza::offerReread(const Status &conflict)
+{
+    // Nothing typed is thrown away without asking: "Нет" keeps it pending, to be copied out.
+    const QString question = conflict.message() +
+                             QStringLiteral("\n\nОбновить данные сейчас? Несохранённые изменения будут отменены.");
+    if (Asker::current().ask(this, kTitle, question, Asker::Icon::Question, Asker::Buttons::YesNo) != Asker::Answer::Yes)
+        return;
+    DataModule &d = *m_data;
+    m_contractRow = 0;
+    m_inserting = false;
+    for (Dataset *ds : {&d.Klient, &d.KKM, &d.Plata}) {
+        ds->cancelUpdates();
+        if (Status st = ds->refresh(); !st) reportError(st);
+    }
+    updateStatus();
+}
+
 void TBaza::EditDanie(bool editable)
 {
     for (FieldBinding *b : std::as_const(m_lockable)) b->setReadOnly(!editable);
+    if (editable) m_lockedHint->clear();
+}
+
+QString TBaza::lockedHintText()
+{
+    return QStringLiteral("Поля открываются для изменения кнопкой «Редактирование» (карандаш) на нижней панели инструментов.");
+}
+
+void TBaza::hintLockedTyping(QWidget *target, const QKeyEvent *k)
+{
+    if (m_lockedHintShown || k->text().isEmpty() || !k->text().front().isPrint()) return;
+    for (const FieldBinding *b : std::as_const(m_lockable)) {
+        QWidget *c = b->control();
+        if (!b->isReadOnly() || !c || (c != target && !c->isAncestorOf(target))) continue;
+        // Once per run: whoever types into a locked field learns where editing is opened.
+        m_lockedHintShown = true;
+        m_lockedHint->setText(QStringLiteral("Правка — карандаш"));
+        QTimer::singleShot(15000, m_lockedHint, &QLabel::clear);
+        // The whole sentence where the typing went; the status bar has room for a few words.
+        QToolTip::showText(c->mapToGlobal(QPoint(0, c->height())), lockedHintText(), c);
+        return;
+    }
 }
 
 void TBaza::btEditClick()
@@ -1059,37 +1175,65 @@ void TBaza::btEditClick()
 
 void TBaza::ToolButton1Click()
 {
+    if (!takeTyping()) return;
     m_data->Klient.first();
     if (!m_inserting) updateStatus();
 }
 
 void TBaza::ToolButton2Click()
 {
+    if (!takeTyping()) return;
     m_data->Klient.prior();
     if (!m_inserting) updateStatus();
 }
 
 void TBaza::ToolButton3Click()
 {
+    if (!takeTyping()) return;
     m_data->Klient.next();
     if (!m_inserting) updateStatus();
 }
 
 void TBaza::ToolButton4Click()
 {
+    if (!takeTyping()) return;
     m_data->Klient.last();
     if (!m_inserting) updateStatus();
 }
 
 void TBaza::JuredichClick()
 {
+    if (!takeTyping()) {
+        const QSignalBlocker quiet(m_juredich);
+        m_juredich->setChecked(!m_juredich->isChecked());
+        return;
+    }
     if (Status st = m_data->Klient.setFilter(m_juredich->isChecked() ? QStringLiteral("ЮРлицо = True") : QString()); !st)
         reportError(st);
     updateStatus();
 }
 
+void TBaza::clearTabs()
+{
+    const QSignalBlocker quiet(m_tabs);
+    while (m_tabs->count()) m_tabs->removeTab(0);
+}
+
+bool TBaza::takeTyping()
+{
+    for (Dataset *ds : {&m_data->Klient, &m_data->KKM})
+        if (ds->isEditing())
+            if (Status st = ds->post(); !st) {
+                reportError(st);
+                return false;
+            }
+    return true;
+}
+
 void TBaza::updateStatus()
 {
+    // A typed value the field cannot take keeps the window where it is, with the typing.
+    if (!takeTyping()) return;
     BusyCursor busy;
     DataModule &d = *m_data;
     m_btEdit->setChecked(false);
@@ -1110,10 +1254,13 @@ void TBaza::updateStatus()
     // Payment documents and devices.
     d.Plata.setFilter(perClientFilter(QStringLiteral("№Заказчика"), client));
     d.KKM.setFilter(perClientFilter(QStringLiteral("№Заказчика"), client));
-    while (m_tabs->count()) m_tabs->removeTab(0);
+    clearTabs();
+    // The billing pick list starts from the service names; the debt steps add their lines.
+    ListDUslug = columnTexts(d.ListUslugi, QStringLiteral("Наименование"));
     m_debts->beginClient();
 
     const int devices = d.KKM.recordCount();
+    const QSignalBlocker quiet(m_tabs);
     for (int n = 1; n <= devices; ++n) {
         d.KKM.setRecNo(n);
         m_tabs->addTab(deviceTabName(d.KKM.text(QStringLiteral("Модель"))));
@@ -1129,6 +1276,9 @@ void TBaza::updateStatus()
         m_billing->SelectSchet();
         m_billing->showDocumentKind();
         btSaveClick();
+    } else {
+        // Nothing of the previous client stays on the billing page.
+        m_billing->SelectSchet();
     }
 
     const QString district = picklists::district(d.Klient.text(QStringLiteral("ИНН")));
@@ -1146,7 +1296,7 @@ void TBaza::updateStatus()
 
 void TBaza::NewKKMClick()
 {
-    if (!m_session->CheckPrava(Right::AllButMechanic)) return;
+    if (!takeTyping() || !m_session->CheckPrava(Right::AllButMechanic)) return;
     DataModule &d = *m_data;
     const QVariant client = d.Klient.value(QStringLiteral("№"));
     if (client.isNull()) {
@@ -1154,7 +1304,10 @@ void TBaza::NewKKMClick()
         return;
     }
     m_inserting = true;
-    m_tabs->setCurrentIndex(m_tabs->addTab(QStringLiteral("Новый аппарат")));
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(m_tabs->addTab(QStringLiteral("Новый аппарат")));
+    }
     Status st = d.KKM.insert();
     if (st) st = d.KKM.setValue(QStringLiteral("№Заказчика"), client);
     if (st) st = d.KKM.setValue(QStringLiteral("КвартальноеТО"), false);
@@ -1166,6 +1319,7 @@ void TBaza::NewKKMClick()
     if (!st) {
         reportError(st);
         d.KKM.cancel();
+        const QSignalBlocker quiet(m_tabs);
         m_tabs->removeTab(m_tabs->count() - 1);
         return;
     }
@@ -1177,17 +1331,33 @@ void TBaza::Tabs1MouseUp()
 {
     BusyCursor busy;
     DataModule &d = *m_data;
+    const int tab = m_tabs->currentIndex();
+    // The device being left keeps its row until what was typed for it is written.
+    if (Status st = d.KKM.isEditing() ? d.KKM.post() : Status(); !st) {
+        reportError(st);
+        showDeviceTab();
+        return;
+    }
     m_komentarius->setFocus();
     if (m_payments->savePlataEnabled()) {
         m_payments->SavePlataMans();
         m_timerTab->start();
     }
-    if (Status st = writeDevices(); !st) reportError(st);
-    const int tab = m_tabs->currentIndex();
+    if (Status st = writeDevices(); !st) {
+        reportError(st);
+        showDeviceTab();
+        return;
+    }
     if (tab >= 0) d.KKM.setRecNo(tab + 1);
     m_grid->UpdateNameMans();
     if (m_btnOlpata->isChecked() && !m_payments->savePlataEnabled()) m_grid->SelectMans();
     m_payments->setPaymentListCaption(QStringLiteral("Лист оплат на ") + d.KKM.text(QStringLiteral("Модель")));
+}
+
+void TBaza::showDeviceTab()
+{
+    const QSignalBlocker quiet(m_tabs);
+    m_tabs->setCurrentIndex(m_data->KKM.recNo() - 1);
 }
 
 void TBaza::TimerTabTimer()
@@ -1234,7 +1404,10 @@ bool TBaza::isSystemMenuVisible() const { return m_btnSystemAction->isVisible();
 
 void TBaza::reportError(const Status &st)
 {
-    if (!st.ok()) Asker::current().error(this, kTitle, st.message());
+    if (st.ok()) return;
+    // At start-up a damaged file ends the program with its own message; one is enough.
+    if (!m_started && !m_db.damage().ok() && st.message() == m_db.damage().message()) return;
+    Asker::current().error(this, kTitle, st.message());
 }
 
 bool TBaza::keyPreview(QKeyEvent *k)
@@ -1276,10 +1449,15 @@ bool TBaza::eventFilter(QObject *watched, QEvent *e)
         QWidget *focus = QApplication::focusWidget();
         const bool target = focus && focus->window() == this ? w == focus : w == this;
         if (target && keyPreview(static_cast<QKeyEvent *>(e))) return true;
+        if (target) hintLockedTyping(w, static_cast<QKeyEvent *>(e));
         break;
     }
     case QEvent::MouseButtonRelease:
-        if (watched == m_tabs) QTimer::singleShot(0, this, &TBaza::Tabs1MouseUp);
+        // A release on the tab that was already current refreshes it; a press that changed the
+        // tab has been handled.
+        if (watched == m_tabs) {
+            if (!std::exchange(m_tabChangedByPress, false)) QTimer::singleShot(0, this, &TBaza::Tabs1MouseUp);
+        }
         break;
     case QEvent::MouseButtonDblClick:
         if (watched == m_polzovatel) m_users->changeUser();
@@ -1298,7 +1476,9 @@ bool TBaza::eventFilter(QObject *watched, QEvent *e)
 bool TBaza::writeOnClose()
 {
     DataModule &d = *m_data;
-    bool ok = btSaveClick();
+    // The table browser's changes, a cell being typed into included, go with the rest.
+    bool ok = !m_browser->hasPendingChanges() || m_browser->writePending();
+    ok = btSaveClick() && ok;
     for (Dataset *ds : {&d.Schet, &d.Uslugi}) {
         if (Status st = ds->applyUpdates(); !st) {
             reportError(st);
@@ -1314,6 +1494,12 @@ bool TBaza::writeOnClose()
 
 void TBaza::closeEvent(QCloseEvent *e)
 {
+    // Nothing is written into a damaged file.
+    if (m_endedOnDamage) {
+        e->accept();
+        Q_EMIT closed();
+        return;
+    }
     std::optional<Asker::Answer> last;
     if (m_payments->savePlataEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить оплату перед выходом из базы?"),
@@ -1324,12 +1510,18 @@ void TBaza::closeEvent(QCloseEvent *e)
     if (m_billing->schetSaveEnabled()) {
         last = Asker::current().ask(this, QStringLiteral("Выход..."), QStringLiteral("Сохранить счёт перед выходом из базы?"),
                                     Asker::Icon::Question, Asker::Buttons::OkCancel);
-        if (*last == Asker::Answer::Ok) m_billing->SchetSaveClick();
+        // A document that could not be saved keeps the window open: closing would store it
+        // without kind or number.
+        if (*last == Asker::Answer::Ok && !m_billing->SchetSaveClick()) {
+            e->ignore();
+            return;
+        }
     }
     if ((last && *last == Asker::Answer::Cancel) || !writeOnClose()) {
         e->ignore();
         return;
     }
+    waitForBackup();
     m_session->LOGwrite(QStringLiteral("Выход из программы"));
     e->accept();
     if (m_browser->isVisible()) m_browser->close();

@@ -19,6 +19,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,7 @@ namespace mirav {
 
 class FieldBinding;
 
+class StartupBackup;
 class TexploerMDB;
 
 class TBaza : public QWidget {
@@ -68,6 +70,12 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // The start-up copy of the database runs on its own thread after the first activation;
+    // closing the window waits for it.
+    bool isBackupRunning() const;
+    void waitForBackup();
+    // Start-up found the database damaged and closed the window; the program ends with an error.
+    bool endedOnDamage() const { return m_endedOnDamage; }
 
     DataModule &data() { return *m_data; }
     Session &session() { return *m_session; }
@@ -158,6 +166,8 @@ public:
 Q_SIGNALS:
     // The window has closed; the program ends.
     void closed();
+    // The start-up copy has ended and is journalled.
+    void backupFinished();
 
 protected:
     bool event(QEvent *e) override;
@@ -180,9 +190,19 @@ private:
     void centerVertically();
     bool writeOnClose();
     Status writeDevices();
+    // Posts what is typed into the client and device fields; false (after telling why) when a
+    // field cannot take its text, which then stays where it was typed.
+    bool takeTyping();
+    void clearTabs();
+    // The tab of the current device, without running the tab handler.
+    void showDeviceTab();
+    void hintLockedTyping(QWidget *target, const QKeyEvent *k);
+    static QString lockedHintText();
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();
+    // Someone else changed what the register save was writing: offers to read it all again.
+    void offerReread(const Status &conflict);
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
     bool clientNumberTaken(int number);
@@ -202,13 +222,18 @@ private:
     component::RegisterDialogs *m_dialogs;
 
     QPointer<TLogo> m_logo;
+    std::unique_ptr<StartupBackup> m_backup;
     TexploerMDB *m_browser = nullptr;
 
     bool m_activated = false;
+    bool m_started = false;   // the first activation has run to its end
+    bool m_endedOnDamage = false;
     bool m_inserting = false;
     bool m_busy = false;
     bool m_monthly = true;
     int m_tabTicks = 0;
+    bool m_tabChangedByPress = false;
+    bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
     qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
 
@@ -230,6 +255,7 @@ private:
                 *m_btEdit = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[4] = {};
+    QLabel *m_lockedHint = nullptr;   // where a typist is told how fields are opened
     QLineEdit *m_mehanik = nullptr, *m_regNom = nullptr, *m_registrNamber = nullptr, *m_pasvordKKM = nullptr,
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;

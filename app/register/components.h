@@ -89,7 +89,8 @@ public:
     // The current document's kind selected in VuborSchet, with its selection handler; nothing
     // when there is no document or it is new.
     virtual void showDocumentKind() {}
-    // Refresh the page for the current document of Schet.
+    // Refresh the page for the current document of Schet (also when the client has none, or
+    // there is no client).
     virtual void SelectSchet() {}
     // The page button btnSchet (or F2) after TBaza showed the page: last document, shown stored.
     virtual void btnSchetClick() {}
@@ -97,7 +98,9 @@ public:
     virtual bool schetSaveEnabled() const { return false; }
     // The kind shown in VuborSchet.
     virtual QString vuborSchetText() const { return {}; }
-    virtual void SchetSaveClick() {}
+    // Writes the page (numbering a new document); false when it could not, the new document then
+    // stays open.
+    virtual bool SchetSaveClick() { return true; }
 };
 
 // Mechanics' plans, service calls and scale verification (field service).

@@ -209,6 +209,30 @@ void app(QPainter &p)
     p.drawText(QRectF(2, 5, 12, 8), Qt::AlignCenter, QStringLiteral("М"));
 }
 
+void preview(QPainter &p)
+{
+    page(p);
+    p.setPen(QPen(QColor(150, 150, 160), 1));
+    for (int y = 4; y <= 8; y += 2) p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+    p.setPen(QPen(kInk, 1.4));
+    p.setBrush(QColor(200, 225, 255));
+    p.drawEllipse(QRectF(6, 7, 5.5, 5.5));
+    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11, 12), QPointF(14, 15));
+}
+
+void print(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));
+    p.setBrush(QColor(190, 195, 205));
+    p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1, 1);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 10.5, 7, 4));
+    p.fillRect(QRectF(11, 8, 2, 1.5), kGreen);
+}
+
 QPixmap draw(Paint paint, int scale)
 {
     QPixmap pm(16 * scale, 16 * scale);
@@ -247,6 +271,8 @@ QIcon icon(Icon which)
     case Icon::Bill: paint = bill; break;
     case Icon::Payment: paint = payment; break;
     case Icon::App: paint = app; break;
+    case Icon::Preview: paint = preview; break;
+    case Icon::Print: paint = print; break;
     }
     QIcon ic;
     for (int scale : {1, 2, 3}) ic.addPixmap(draw(paint, scale));

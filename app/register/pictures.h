@@ -8,7 +8,7 @@ namespace mirav::pictures {
 
 enum class Icon {
     First, Prior, Next, Last, Find, NewClient, NewDevice, Save, Delete, Restore, Database, Archive,
-    LegalEntity, Edit, Contract, Bill, Payment, App
+    LegalEntity, Edit, Contract, Bill, Payment, App, Preview, Print
 };
 
 QIcon icon(Icon which);

@@ -1,5 +1,7 @@
 #include "usersui.h"
 
+#include "asker.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
@@ -52,6 +54,13 @@ void UsersUi::startupLogin()
 
 void UsersUi::changeUser()
 {
+    // An empty list has nobody to choose, and its "Отмена" would end the program.
+    if (!m_session.hasAccounts()) {
+        Asker::current().inform(m_controls.window, QStringLiteral("Смена пользователя"),
+                                QStringLiteral("В базе нет учётных записей, сменить пользователя не на кого. Учётные записи "
+                                               "заводятся в настройках, на странице «Учётные записи»."));
+        return;
+    }
     m_ePasvord->setExplanation(Session::changeUserText());
     m_ePasvord->showLogin();
 }

@@ -139,6 +139,21 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Rewrites the unpacked size the headers of a zip state, local and central alike, as a damaged
+// or hostile archive may state it: of the entry `name`, or of every entry.
+inline void setStatedSizes(QByteArray &zip, quint32 size, const QByteArray &name = {})
+{
+    auto patch = [&](const char *signature, int sizeAt, int nameLengthAt, int nameAt) {
+        for (qsizetype at = 0; (at = zip.indexOf(QByteArray(signature, 4), at)) >= 0; at += 4) {
+            const int length = quint8(zip[at + nameLengthAt]) | quint8(zip[at + nameLengthAt + 1]) << 8;
+            if (!name.isEmpty() && zip.mid(at + nameAt, length) != name) continue;
+            for (int i = 0; i < 4; ++i) zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xff);
+        }
+    };
+    patch("PK\x03\x04", 22, 26, 30);
+    patch("PK\x01\x02", 24, 28, 46);
+}
+
 // Every file and folder under root, relative, sorted; links are listed, not followed.
 inline QStringList tree(const QString &root)
 {

@@ -44,7 +44,7 @@ private slots:
         QList<double> progress;
         const ExtractResult r = extractArchive(archive, folder,
                                                {[&](const QString &name) { reported << name; return true; },
-                                                [&](double p) { progress << p; }, {}});
+                                                [&](double p) { progress << p; }, {}, {}, {}});
         QCOMPARE(r.outcome, ExtractResult::Done);
         QCOMPARE(setuptest::tree(folder),
                  QStringList({"docs", "docs/manual", "docs/manual/part1.txt", "empty", "mirav", "readme.txt",
@@ -164,8 +164,9 @@ private slots:
     void existingLinkOutsideIsNotFollowed()
     {
         QTemporaryDir tmp;
-        const QString outside = tmp.filePath(QStringLiteral("outside"));
+        // A sibling whose name starts with the folder's own is outside all the same.
         const QString folder = tmp.filePath(QStringLiteral("inst"));
+        const QString outside = folder + QStringLiteral("2");
         QVERIFY(QDir().mkpath(outside));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(outside, folder + QStringLiteral("/ext")));
@@ -189,6 +190,83 @@ private slots:
         QVERIFY(ZipMaker().folder("ext/newfolder/").write(archive));
         QCOMPARE(extractArchive(archive, folder).outcome, ExtractResult::Failed);
         QCOMPARE(setuptest::tree(outside), QStringList({"target.txt"}));
+    }
+
+    // An entry that unpacks to more than its header states is a damaged archive: writing stops
+    // at the stated size instead of filling the disk.
+    void entryLongerThanStatedIsDamage()
+    {
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath(QStringLiteral("MIRAV.stp"));
+        QVERIFY(ZipMaker().file("readme.txt", "text").file("big.bin", QByteArray(2000000, '\0')).write(archive));
+        QByteArray bytes = setuptest::readFile(archive);
+        setuptest::setStatedSizes(bytes, 1000, "big.bin");
+        QVERIFY(setuptest::writeFile(archive, bytes));
+        const QString folder = tmp.filePath(QStringLiteral("inst"));
+        const ExtractResult r = extractArchive(archive, folder);
+        QCOMPARE(r.outcome, ExtractResult::Failed);
+        QVERIFY2(r.message.contains(QStringLiteral("big.bin")) && r.message.contains(QStringLiteral("длиннее")), qPrintable(r.message));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/big.bin")).size() <= 1000);
+        removeExtracted(r);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // What the archive states it holds must fit on the disk before anything is written.
+    void notEnoughSpaceIsSaidFirst()
+    {
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath(QStringLiteral("MIRAV.stp"));
+        ZipMaker zip;
+        for (int i = 0; i < 1000; ++i) zip.file(QByteArray("part") + QByteArray::number(i), "x");
+        QVERIFY(zip.write(archive));
+        QByteArray bytes = setuptest::readFile(archive);
+        setuptest::setStatedSizes(bytes, 0xFFFFFFF0u);   // 4 GB each, 4 TB in all
+        QVERIFY(setuptest::writeFile(archive, bytes));
+        const QString folder = tmp.filePath(QStringLiteral("inst"));
+        const ExtractResult r = extractArchive(archive, folder);
+        QCOMPARE(r.outcome, ExtractResult::Failed);
+        QVERIFY2(r.message.contains(QStringLiteral("Недостаточно места")), qPrintable(r.message));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The folder itself named as an entry is no error; two entries for one file are, and say so.
+    void oddNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");   // empty: unpacks
+        QTest::newRow("./ folder") << "dot folder" << "";
+        QTest::newRow("one name twice") << "twice" << "два файла с одним именем";
+        QTest::newRow("two spellings of a name") << "spellings" << "два файла с одним именем";
+        QTest::newRow("a file named .") << "dot file" << "без имени";
+    }
+    void oddNames()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath(QStringLiteral("MIRAV.stp"));
+        ZipMaker zip;
+        if (kind == u"dot folder") zip.folder("./").file("a.txt", "a");
+        if (kind == u"twice") zip.file("a.txt", "a").file("b.txt", "b");
+        if (kind == u"spellings") zip.file("a.txt", "a").file("./a.txt", "b");
+        if (kind == u"dot file") zip.file("a.txt", "a").file(".", "b");
+        QVERIFY(zip.write(archive));
+        if (kind == u"twice") {
+            QByteArray bytes = setuptest::readFile(archive);
+            bytes.replace("b.txt", "a.txt");
+            QVERIFY(setuptest::writeFile(archive, bytes));
+        }
+        const QString folder = tmp.filePath(QStringLiteral("inst"));
+        const ExtractResult r = extractArchive(archive, folder);
+        if (message.isEmpty()) {
+            QCOMPARE(r.outcome, ExtractResult::Done);
+            QCOMPARE(setuptest::tree(folder), QStringList{"a.txt"});
+            return;
+        }
+        QCOMPARE(r.outcome, ExtractResult::Failed);
+        QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        QVERIFY(!r.message.contains(QStringLiteral("вне папки")));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/a.txt")));
     }
 
     void damagedArchive_data()
@@ -233,7 +311,7 @@ private slots:
         QVERIFY(setuptest::writeFile(folder + QStringLiteral("/mine.txt"), "mine"));  // the user's own file
 
         int files = 0;
-        const ExtractResult r = extractArchive(archive, folder, {[&](const QString &) { return ++files < 3; }, {}, {}});
+        const ExtractResult r = extractArchive(archive, folder, {[&](const QString &) { return ++files < 3; }, {}, {}, {}, {}});
         QCOMPARE(r.outcome, ExtractResult::Cancelled);
         QCOMPARE(setuptest::tree(folder), QStringList({"a.txt", "mine.txt", "sub", "sub/b.txt"}));
         removeExtracted(r);

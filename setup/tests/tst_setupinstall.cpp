@@ -220,6 +220,31 @@ private slots:
         QCOMPARE(setuptest::readFile(folder + QStringLiteral("mirav")), QByteArray("program 2"));
     }
 
+    // Installing again keeps what uninstalling keeps; an archive that carries a journal, a copy
+    // or settings does not replace the live ones, and leaves each such entry out by name.
+    void reinstallKeepsTheUsersData()
+    {
+        setuptest::TempHome home;
+        Dist dist(ZipMaker()
+                      .file("mirav", "program 2", 0755)
+                      .file("miravs.mdb", "empty database")
+                      .file("miravs.mdb-wal", "someone's journal")
+                      .file("miravs.mdb-shm", "someone's index")
+                      .file("mirav.ini", "[database]")
+                      .file("miravs_15.03.2024.bak", "someone's copy"));
+        const QString folder = Installer::folderFromText(home.filePath(QStringLiteral("MIRAV")));
+        QVERIFY(setuptest::writeFile(folder + QStringLiteral("miravs.mdb"), "clients of two years"));
+        QVERIFY(setuptest::writeFile(folder + QStringLiteral("miravs_15.03.2024.bak"), "my copy"));
+        QStringList skipped;
+        InstallHooks hooks;
+        hooks.progress.skipped = [&skipped](const QString &name) { skipped << name; };
+        QCOMPARE(Installer(dist.names, QDate(2024, 3, 6)).install(folder, hooks).outcome, ExtractResult::Done);
+        QCOMPARE(skipped, QStringList({"miravs.mdb", "miravs.mdb-wal", "miravs.mdb-shm", "miravs_15.03.2024.bak"}));
+        QCOMPARE(setuptest::readFile(folder + QStringLiteral("miravs.mdb")), QByteArray("clients of two years"));
+        QCOMPARE(setuptest::readFile(folder + QStringLiteral("miravs_15.03.2024.bak")), QByteArray("my copy"));
+        QCOMPARE(setuptest::tree(folder), QStringList({"mirav", "mirav.ini", "miravs.mdb", "miravs_15.03.2024.bak"}));
+    }
+
     void uninstallCleansTheDefaultFolder()
     {
         setuptest::TempHome home;

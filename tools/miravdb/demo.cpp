@@ -36,8 +36,10 @@ const QStringList kOrgKinds = {"ООО «%1»", "ЗАО «%1»", "ООО «То�
 const QStringList kDistricts = {"1660", "1659", "1657", "1658", "1656", "1654", "1655", "1616", "1615", "1661", "1620"};
 const QStringList kPaymentKinds = {"Кассовый чек", "Приходный кассовый ордер", "Платёжное требование",
                                    "Платёжное поручение", "Служебный документ"};
-const QStringList kActions = {"Запуск программы", "Выход из программы", "Резервирование базы данных",
-                              "Создание договора ККМ", "Создание договора Весы", "Изменение настроек"};
+const QStringList kActions = {"Создание договора ККМ", "Создание договора Весы", "Изменение настроек", "Печать договора",
+                              "Создание исходящих писем"};
+// The journal names the users of the demo's accounts.
+const QStringList kJournalUsers = {"Сафина Гульнара Рашидовна", "Петрова Елена Викторовна", "Галиев Ильдар Фаритович"};
 
 QString digits(Rng &r, int n)
 {
@@ -63,7 +65,9 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
         QSqlQuery *q = nullptr;
         if (Status st = db.exec(QStringLiteral("SELECT \"Наименование\", \"Цена\" FROM \"Услуги\""), {}, &q); !st) return st;
         while (q->next()) prices.insert(q->value(0).toString(), Money::fromTicks(q->value(1).toLongLong()));
+        const Status err = db.readError(*q, QString());
         q->finish();
+        if (!err) return err;
     }
     QStringList serviceNames = prices.keys();
     serviceNames.sort();
@@ -232,19 +236,29 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             ++n.letters;
         }
     }
-    for (int j = 0; j < o.clients * 3 && st; ++j) {
-        const QDate day = today.addDays(-(o.clients * 3 - j) / 20);
-        QString action = r.pick(kActions);
-        switch (r.below(4)) {
-        case 0: action = QStringLiteral("Ввод оплаты №%1 от %2").arg(100 + r.below(900)).arg(formatDate(day)); break;
-        case 1: action = QStringLiteral("Просмотр: Лист оплат на %1%2").arg(r.pick(models), digits(r, 6)); break;
-        default: break;
+    // The journal: working sessions day after day up to today, in time order, each from
+    // "Запуск программы" to "Выход из программы".
+    const int days = o.clients == 0 ? 0 : o.clients * 3 / 13 + 1;   // a session writes 13 lines on average
+    for (int back = days - 1; back >= 0 && st; --back) {
+        const QDate day = today.addDays(-back);
+        const QString user = r.pick(kJournalUsers);
+        QTime time(8 + r.below(2), r.below(60), r.below(60));
+        auto line = [&](const QString &action) {
+            run("INSERT INTO \"Журнал\" (\"Дата\", \"Время\", \"Действие\", \"Пользователь\") VALUES (?,?,?,?)",
+                {D(day), time.toString(QStringLiteral("HH:mm:ss")), action, user});
+            ++n.journal;
+            time = time.addSecs(60 + r.below(40 * 60));
+        };
+        line(QStringLiteral("Запуск программы"));
+        line(QStringLiteral("Резервирование базы данных"));
+        for (int k = 3 + r.below(16); k > 0 && time < QTime(18, 0); --k) {
+            switch (r.below(5)) {
+            case 0: line(QStringLiteral("Ввод оплаты №%1 от %2").arg(100 + r.below(900)).arg(formatDate(day))); break;
+            case 1: line(QStringLiteral("Просмотр: Лист оплат на %1%2").arg(r.pick(models), digits(r, 6))); break;
+            default: line(r.pick(kActions)); break;
+            }
         }
-        run("INSERT INTO \"Журнал\" (\"Дата\", \"Время\", \"Действие\", \"Пользователь\") VALUES (?,?,?,?)",
-            {D(day),
-             QStringLiteral("%1:%2:%3").arg(8 + r.below(10), 2, 10, QLatin1Char('0')).arg(r.below(60), 2, 10, QLatin1Char('0')).arg(r.below(60), 2, 10, QLatin1Char('0')),
-             action, QString()});
-        ++n.journal;
+        line(QStringLiteral("Выход из программы"));
     }
     run("UPDATE \"Фирма\" SET \"Договор№\" = ?, \"СчётФактура№\" = ?, \"Акт№\" = ?, \"ПлТребование\" = ?, \"Счёт№\" = ?, "
         "\"Накладная№\" = ?",

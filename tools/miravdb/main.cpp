@@ -1,6 +1,7 @@
 // miravdb: creates a database, fills demo data, checks a file. The program itself never
 // creates or alters tables; this tool does.
 
+#include "accounts.h"
 #include "delivered.h"
 #include "demo.h"
 #include "importjet.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace mirav;
@@ -33,7 +36,14 @@ int usage()
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
              "  miravdb check FILE\n"
-             "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n";
+             "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n"
+             "  miravdb user FILE list\n"
+             "  miravdb user FILE add \"ИМЯ\" РОЛЬ\n"
+             "  miravdb user FILE passwd \"ИМЯ\"\n"
+             "  miravdb user FILE remove \"ИМЯ\"\n"
+             "Пароль читается с терминала без отображения или строкой со стандартного ввода.\n"
+             "Роли: Администратор, Бухгалтер, Оператор, Механик, Программист. Вместо повторяющегося\n"
+             "имени можно указать номер учётной записи: №3.\n";
     err().flush();
     return 2;
 }
@@ -91,6 +101,81 @@ int importCommand(const QString &oldFile, QStringList args)
     return report->complete() ? 0 : 3;
 }
 
+// One line of standard input; on a terminal it is typed without being shown.
+QString readLine(const char *prompt, bool terminal)
+{
+    termios saved{};
+    if (terminal) {
+        err() << prompt;
+        err().flush();
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        err() << '\n';
+        err().flush();
+    }
+    return line;
+}
+
+std::optional<QString> readPassword()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    const QString password = readLine("Пароль: ", terminal);
+    if (terminal && readLine("Повторите пароль: ", terminal) != password) {
+        err() << "Пароли не совпадают; ничего не изменено.\n";
+        err().flush();
+        return std::nullopt;
+    }
+    return password;
+}
+
+// miravdb user FILE list | add NAME ROLE | passwd NAME | remove NAME
+int userCommand(const QString &file, QStringList args)
+{
+    const QString action = args.isEmpty() ? QString() : args.takeFirst();
+    const int wanted = action == u"list" ? 0 : action == u"add" ? 2 : action == u"passwd" || action == u"remove" ? 1 : -1;
+    if (wanted < 0 || args.size() != wanted) {
+        if (wanted < 0) err() << "Неизвестное действие с учётными записями: «" << action << "».\n";
+        else err() << "Неверное число параметров для «" << action << "».\n";
+        return usage();
+    }
+    if (action == u"add" && !accountRoles().contains(args[1])) {
+        err() << "Неизвестная роль «" << args[1] << "». Роли: " << accountRoles().join(QStringLiteral(", ")) << ".\n";
+        return usage();
+    }
+    Database db;
+    if (Status st = db.open(file); !st) return fail(st);
+    if (action == u"list") {
+        auto accounts = listAccounts(db);
+        if (!accounts) return fail(accounts.status());
+        if (accounts->isEmpty()) out() << "Учётных записей нет: программа не спрашивает входа.\n";
+        for (const Account &a : *accounts)
+            out() << QStringLiteral("№%1\t%2\t%3\n").arg(a.number).arg(a.role, a.name);
+        return 0;
+    }
+    if (action == u"remove") {
+        if (Status st = removeAccount(db, args[0]); !st) return fail(st);
+        out() << "Учётная запись «" << args[0] << "» удалена.\n";
+        return 0;
+    }
+    const auto password = readPassword();
+    if (!password) return 1;
+    if (action == u"add") {
+        if (Status st = addAccount(db, args[0], args[1], *password); !st) return fail(st);
+        out() << "Добавлена учётная запись «" << args[0] << "» (" << args[1] << ").\n";
+    } else {
+        if (Status st = setAccountPassword(db, args[0], *password); !st) return fail(st);
+        out() << "Пароль учётной записи «" << args[0] << "» изменён.\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 // Beyond this the demo's client numbers run out, and the run would take hours anyway.
@@ -104,6 +189,7 @@ int main(int argc, char **argv)
     const QString command = args.takeFirst();
     const QString file = args.takeFirst();
     if (command == u"import") return importCommand(file, args);
+    if (command == u"user") return userCommand(file, args);
     if (command != u"create" && command != u"demo" && command != u"check") {
         err() << "Неизвестная команда: " << command << '\n';
         return usage();
@@ -149,10 +235,14 @@ int main(int argc, char **argv)
         if (command == u"demo") {
             auto counts = fillDemo(db, demo);
             if (!counts) return fail(counts.status());
+            // One account for each role, so that every window can be reached; README lists them.
+            if (Status st = addDemoAccounts(db); !st) return fail(st);
             out() << QStringLiteral("Демонстрационные данные: заказчиков %1, аппаратов %2, месяцев оплаты %3, "
-                                    "платёжных документов %4, счетов %5 (строк %6), писем %7, вызовов %8, записей журнала %9.\n")
+                                    "платёжных документов %4, счетов %5 (строк %6), писем %7, вызовов %8, записей журнала %9, "
+                                    "учётных записей %10.\n")
                          .arg(counts->clients).arg(counts->devices).arg(counts->months).arg(counts->payments)
-                         .arg(counts->bills).arg(counts->lines).arg(counts->letters).arg(counts->calls).arg(counts->journal);
+                         .arg(counts->bills).arg(counts->lines).arg(counts->letters).arg(counts->calls).arg(counts->journal)
+                         .arg(demoAccounts().size());
         }
         db.close();
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
@@ -163,14 +253,20 @@ int main(int argc, char **argv)
     if (command == u"check") {
         if (Status st = db.open(file, {}, Database::Access::ReadOnly); !st) return fail(st);
         const QStringList missing = db.missingObjects();
-        if (missing.isEmpty()) {
-            out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте.\n").arg(file);
-            return 0;
+        if (!missing.isEmpty()) {
+            err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
+            for (const QString &m : missing) err() << "  " << m << '\n';
         }
-        err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
-        for (const QString &m : missing) err() << "  " << m << '\n';
+        // Every page read once: a damaged one is found here, not when a window meets it.
+        const Status sound = db.integrityCheck();
+        if (!sound) {
+            err() << sound.message() << '\n';
+            for (const QString &line : sound.detail().split(u'\n')) err() << "  " << line << '\n';
+        }
         err().flush();
-        return 1;
+        if (!missing.isEmpty() || !sound) return 1;
+        out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(file);
+        return 0;
     }
     return usage();
 }

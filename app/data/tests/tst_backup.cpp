@@ -4,7 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace mirav;
 
@@ -22,6 +30,15 @@ QStringList baks(const QString &folder)
 int journalLines(test::TestDb &t)
 {
     return t.scalar("SELECT count(*) FROM \"Журнал\" WHERE \"Действие\" = 'Резервирование базы данных'").toInt();
+}
+// One start-up copy to its end; nothing when it is switched off.
+std::optional<BackupOutcome> startupBackup(Database &db, const QString &folder, const QDate &today, const QVariant &enabled,
+                                           const QVariant &keepDays, const QString &user)
+{
+    auto b = StartupBackup::start(db, folder, today, enabled, keepDays, user);
+    if (!b) return std::nullopt;
+    b->wait();
+    return b->outcome();
 }
 } // namespace
 
@@ -52,6 +69,52 @@ private Q_SLOTS:
 #endif
     }
 
+    void copiesOnItsOwnThreadAndJournalsEvenAFailure()
+    {
+        test::TestDb t;
+        auto b = StartupBackup::start(t.db(), t.folder(), QDate(2006, 3, 15), true, 10, "Иванов");
+        QVERIFY(b);
+        QSignalSpy done(b.get(), &StartupBackup::finished);
+        // The caller goes on at once; the end arrives through its event loop.
+        QVERIFY(b->isRunning());
+        QCOMPARE(journalLines(t), 0);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!b->isRunning());
+        QCOMPARE(b->outcome().copy, QDir(t.folder()).filePath("miravs_15.03.2006.bak"));
+        QCOMPARE(journalLines(t), 1);
+
+        // A copy that cannot be written is silent, and journalled all the same.
+        const auto failed = startupBackup(t.db(), t.folder() + "/нет такой папки", QDate(2006, 3, 16), true, 10, "Иванов");
+        QVERIFY(failed.has_value());
+        QVERIFY(failed->copy.isEmpty());
+        QCOMPARE(journalLines(t), 2);
+        QCOMPARE(baks(t.folder()), QStringList{"miravs_15.03.2006.bak"});
+    }
+
+    // The day's earlier copy is replaced in one step: a new copy that cannot be put in place
+    // leaves the old one whole.
+    void replacingKeepsTheOldCopyUntilTheNewOneIsIn()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("miravs_15.03.2006.bak"), fresh = dir.filePath("miravs_15.03.2006.bak.part");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old copy");
+        f.close();
+        QVERIFY(!replaceFile(dir.filePath("missing.part"), old));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old copy"));
+        f.close();
+        QFile n(fresh);
+        QVERIFY(n.open(QIODevice::WriteOnly));
+        n.write("new copy");
+        n.close();
+        QVERIFY(replaceFile(fresh, old));
+        QVERIFY(!QFile::exists(fresh));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("new copy"));
+    }
+
     void retentionDeletesOldestOwnCopiesOnly()
     {
         test::TestDb t;
@@ -70,6 +133,49 @@ private Q_SLOTS:
         const auto out2 = startupBackup(t.db(), t.folder(), QDate(2006, 12, 3), true, 1, QString());
         QCOMPARE(out2->removed.size(), 3);
         QCOMPARE(baks(t.folder()), QStringList({"archive.bak", "miravs_03.12.2006.bak", "miravs_old.bak"}));
+    }
+
+#ifndef Q_OS_WIN
+    // The copy holds every client's data: nobody but the owner may read it at any moment of its
+    // writing, not only once it is done.
+    void copyIsTheOwnersFromItsFirstByte()
+    {
+        test::TestDb t;
+        t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "INSERT INTO \"Журнал\" (\"Действие\") SELECT hex(randomblob(1000)) FROM n");
+        const QByteArray part = QFile::encodeName(t.folder() + "/miravs_15.03.2006.bak.part");
+        std::atomic<bool> stop{false};
+        std::atomic<int> seenMode{-1};
+        std::thread watcher([&] {
+            struct stat st;
+            while (!stop)
+                if (::stat(part.constData(), &st) == 0) {
+                    seenMode = int(st.st_mode & 0777);
+                    return;
+                }
+        });
+        const auto out = startupBackup(t.db(), t.folder(), QDate(2006, 3, 15), true, 10, QString());
+        stop = true;
+        watcher.join();
+        QVERIFY(out && !out->copy.isEmpty());
+        QVERIFY2(seenMode >= 0, "the copy was written too fast to be seen");
+        QCOMPARE(seenMode & 077, 0);
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(part)));
+    }
+#endif
+
+    // What a killed copy left goes at the next start, whether copies are made or not, and never
+    // counts as a copy.
+    void leftoversOfACutShortCopyGo()
+    {
+        test::TestDb t;
+        touch(t.folder() + "/miravs_01.01.2006.bak");
+        touch(t.folder() + "/miravs_02.01.2006.bak.part");
+        touch(t.folder() + "/miravs_02.01.2006.bak.part-journal");
+        touch(t.folder() + "/notes.part");   // not ours
+        QVERIFY(!startupBackup(t.db(), t.folder(), QDate(2006, 1, 3), false, 1, QString()).has_value());
+        QCOMPARE(QDir(t.folder()).entryList({"*.bak*", "*.part"}, QDir::Files, QDir::Name),
+                 QStringList({"miravs_01.01.2006.bak", "notes.part"}));
     }
 
     void switchedOffOrBadCount()

@@ -3,6 +3,7 @@
 #include "money.h"
 #include "testdb.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace mirav;
@@ -193,8 +194,16 @@ private Q_SLOTS:
         QCOMPARE(rep.value("СуммаСНалогом").toString(), QStringLiteral("99,99"));
         QCOMPARE(rep.value("СуммаНалога").toString(), QStringLiteral("15,25"));   // 99,99 × 18 / 118
         const Status st = rep.setValue("Итог", 5);
-        QVERIFY(!st.ok());
-        QVERIFY(st.message().contains(QStringLiteral("Итог")));
+        QCOMPARE(st.message(), QStringLiteral("Поле «Итог» вычисляется и не может быть изменено."));
+
+        // The plan shows the contract's columns but is not where they are changed.
+        Dataset plan(t.db(), "Plans", "План", Dataset::Writes::Immediate);
+        QVERIFY(plan.open().ok());
+        QCOMPARE(plan.recordCount(), 1);
+        for (const char *field : {"Договор№", "ДоговорДата", "Тариф"})
+            QCOMPARE(plan.setValue(QString::fromUtf8(field), QVariant()).message(),
+                     QStringLiteral("Поле «%1» здесь изменить нельзя.").arg(QString::fromUtf8(field)));
+        QVERIFY(plan.setValue("Механик", 3).ok());
     }
 
     void registerViewMembership()
@@ -239,22 +248,173 @@ private Q_SLOTS:
         for (int i = 0; i < texts.size(); ++i) {
             QVERIFY(k.insert().ok());
             QVERIFY(k.setValue("№", i + 1).ok());
-            QVERIFY(k.setValue("Имя", texts[i]).ok());
+            QVERIFY(k.setValue("Свидетельство", texts[i]).ok());
             QVERIFY(k.post().ok());
         }
         QVERIFY(k.applyUpdates().ok());
         Dataset again(t.db(), "again", "Заказчики", Dataset::Writes::Batch);
         QVERIFY(again.open().ok());
         QCOMPARE(again.recordCount(), texts.size());
-        for (int i = 0; i < texts.size(); ++i) QCOMPARE(again.valueAt(i, again.fieldIndex("Имя")).toString(), texts[i]);
+        for (int i = 0; i < texts.size(); ++i) QCOMPARE(again.valueAt(i, again.fieldIndex("Свидетельство")).toString(), texts[i]);
         for (int i = 0; i < texts.size(); ++i) {
             QString quoted = texts[i];
             quoted.replace(u'\'', QStringLiteral("''"));
-            QVERIFY(again.setFilter(QStringLiteral("[Имя] = '%1'").arg(quoted)).ok());
+            QVERIFY(again.setFilter(QStringLiteral("[Свидетельство] = '%1'").arg(quoted)).ok());
             QVERIFY2(again.recordCount() == 1, qPrintable(QString::number(i)));
             QCOMPARE(again.value("№").toInt(), i + 1);
         }
         QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), texts.size());
+    }
+
+    // A damaged page ends reading with an error that names the file, never with the rows before
+    // it passed off as all of them.
+    void damagedPageIsReportedNotCut()
+    {
+        test::TestDb t;
+        t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1175) "
+               "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('Заказчик %05d %.200c', i, 'x') FROM n");
+        t.db().close();
+        test::damagePage(t.path(), "Заказчики");
+        Database db;
+        QVERIFY(db.open(t.path()).ok());
+        Dataset clients(db, "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(clients.open().ok());
+        const Status st = clients.refresh();
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(QStringLiteral("повреждена")), qPrintable(st.message()));
+        QVERIFY(st.message().contains(QFileInfo(t.path()).absoluteFilePath()));
+        QCOMPARE(clients.recordCount(), 0);
+        QCOMPARE(db.damage().message(), st.message());
+        // The engine's own check finds it too; a sound file passes.
+        QVERIFY(!db.integrityCheck().ok());
+        test::TestDb sound;
+        QVERIFY(sound.db().integrityCheck().ok());
+    }
+
+    // Two desks on one client: the second write of a column the first changed is refused whole
+    // and stays pending; a column nobody else changed goes through.
+    void lostUpdatesAreRefused()
+    {
+        test::TestDb t;
+        addClient(t, 7, "Иванов", {});
+        Database other;
+        QVERIFY(other.open(t.path()).ok());
+        Dataset a(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        Dataset b(other, "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(a.open().ok());
+        QVERIFY(b.open().ok());
+        QCOMPARE(a.recordCount() + b.recordCount(), 2);
+
+        QVERIFY(a.setValue("Имя", "Петров").ok());
+        QVERIFY(a.applyUpdates().ok());
+        QVERIFY(b.setValue("Имя", "Сидоров").ok());
+        Status st = b.applyUpdates();
+        QVERIFY(Dataset::isConflict(st));
+        QCOMPARE(st.message(), QStringLiteral("Запись изменена другим пользователем. Обновите данные и повторите ввод."));
+        QVERIFY(b.hasPendingChanges());
+        QCOMPARE(b.value("Имя").toString(), QStringLiteral("Сидоров"));
+        QCOMPARE(t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString(), QStringLiteral("Петров"));
+
+        // Read again, the other desk's work shows and can be built on.
+        b.cancelUpdates();
+        QVERIFY(b.refresh().ok());
+        QCOMPARE(b.value("Имя").toString(), QStringLiteral("Петров"));
+        QVERIFY(b.setValue("Адрес", "ул. Баумана, 1").ok());
+        QVERIFY(b.applyUpdates().ok());
+
+        // Desk a still holds the old address: its change of another column goes through...
+        QVERIFY(a.setValue("Контакты", "292-41-17").ok());
+        QVERIFY(a.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT \"Адрес\" || ' / ' || \"Контакты\" FROM \"Заказчики\"").toString(),
+                 QStringLiteral("ул. Баумана, 1 / 292-41-17"));
+        // ...but deleting the row it read is refused, and the new row of the same batch is not
+        // written either.
+        QVERIFY(a.insert().ok());
+        QVERIFY(a.setValue("№", 8).ok());
+        QVERIFY(a.post().ok());
+        a.first();
+        QVERIFY(a.remove().ok());
+        QVERIFY(Dataset::isConflict(a.applyUpdates()));
+        QCOMPARE(t.scalar("SELECT group_concat(\"№\") FROM \"Заказчики\"").toString(), QStringLiteral("7"));
+        QVERIFY(a.hasPendingChanges());
+
+        // A row deleted by the other desk: an immediate write is refused and stays in the editor.
+        Dataset cell(t.db(), "oplata0", "Оплата", Dataset::Writes::Immediate);
+        t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\") VALUES (5, 'Май-24')");
+        QVERIFY(cell.open().ok());
+        QCOMPARE(cell.recordCount(), 1);
+        other.exec("DELETE FROM \"Оплата\"");
+        QVERIFY(cell.setValue("Оплата", "150").ok());
+        QVERIFY(Dataset::isConflict(cell.post()));
+        QVERIFY(cell.isEditing());
+    }
+
+    // The same value kept in another form (a date with a time, as another tool writes it) is no
+    // change made by somebody else.
+    void sameValueStoredOtherwiseIsNoConflict()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Механик\") VALUES (5, 'Май-24', '2024-05-01 00:00:00', '3')");
+        Dataset months(t.db(), "OplataSelect", "Оплата", Dataset::Writes::Batch);
+        QVERIFY(months.open().ok());
+        QCOMPARE(months.value("ДатаМ").toDate(), QDate(2024, 5, 1));
+        QVERIFY(months.setValue("ДатаМ", QDate(2024, 6, 1)).ok());
+        QVERIFY(months.setValue("Механик", 4).ok());
+        QVERIFY2(months.applyUpdates().ok(), "no conflict");
+        QCOMPARE(t.scalar("SELECT \"ДатаМ\" || ' ' || \"Механик\" FROM \"Оплата\"").toString(), QStringLiteral("2024-06-01 4"));
+        QVERIFY(months.remove().ok());
+        QVERIFY(months.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Оплата\"").toInt(), 0);
+    }
+
+    // A text(n) field takes at most n characters, also when the value comes another way than an
+    // editor; a long value stored earlier does not stop edits of other fields.
+    void textWidthsAreEnforced()
+    {
+        test::TestDb t;
+        Dataset k(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(k.open().ok());
+        QVERIFY(k.insert().ok());
+        QVERIFY(k.setValue("№", 1).ok());
+        QVERIFY(k.setValue("Адрес", QString(51, u'а')).ok());
+        const Status st = k.post();
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(QStringLiteral("«Адрес»")) && st.message().contains("50"), qPrintable(st.message()));
+        QVERIFY(k.isEditing());
+        QVERIFY(k.setValue("Адрес", QString(50, u'а')).ok());
+        QVERIFY(k.setValue("Свидетельство", QString(100000, u'с')).ok());   // no width
+        QVERIFY(k.post().ok());
+        QVERIFY(k.applyUpdates().ok());
+
+        t.exec("UPDATE \"Заказчики\" SET \"Бик\" = ?", {QString(40, u'1')});   // text(12), written by another tool
+        QVERIFY(k.refresh().ok());
+        QVERIFY(k.setValue("Имя", "Иванов").ok());
+        QVERIFY(k.post().ok());
+        QVERIFY(k.setValue("Бик", QString(13, u'2')).ok());
+        QVERIFY(!k.post().ok());
+    }
+
+    // An unsaved new row, or an edited stored one, deleted before the save is never written.
+    void deletedRowsOfABatchStayDeleted()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Платёжка\" (\"№Заказчика\", \"Номер\") VALUES (7, 1)");
+        Dataset pay(t.db(), "Plata", "Платёжка", Dataset::Writes::Batch);
+        QVERIFY(pay.open().ok());
+        QVERIFY(pay.insert().ok());
+        QVERIFY(pay.setValue("№Заказчика", 7).ok());
+        QVERIFY(pay.setValue("Номер", 2).ok());
+        QVERIFY(pay.post().ok());
+        QVERIFY(pay.remove().ok());
+        pay.first();
+        QVERIFY(pay.setValue("Номер", 3).ok());
+        QVERIFY(pay.post().ok());
+        QVERIFY(pay.remove().ok());
+        QVERIFY(pay.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Платёжка\"").toInt(), 0);
+        QVERIFY(pay.refresh().ok());
+        QCOMPARE(pay.recordCount(), 0);
+        QVERIFY(!pay.hasPendingChanges());
     }
 
     void rangesAndTypesAreChecked()

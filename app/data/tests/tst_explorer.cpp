@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
@@ -106,6 +107,59 @@ private Q_SLOTS:
         QVERIFY(w.choose(QStringLiteral("Фирма")));
         QCOMPARE(count(t, "Услуги"), before - 2);
         QCOMPARE(t.scalar("SELECT count(*) FROM \"Услуги\" WHERE \"Код\" IN (2, 4)").toInt(), 0);
+    }
+
+    // The logo is a picture: its cell opens no text editor that could write text over it.
+    void pictureCellIsReadOnly()
+    {
+        test::TestDb t;
+        ScriptedAsker asker;
+        ScopedAsker scoped(&asker);
+        const QByteArray logo("BM\x06\x00\x00\x00picture", 15);
+        t.exec("UPDATE \"Фирма\" SET \"Логотип\" = ?", {logo});
+        Dataset expler(t.db(), "expler", "Фирма", Dataset::Writes::Batch);
+        QVERIFY(expler.open().ok());
+        TexploerMDB w(t.db(), expler);
+        w.show();
+        QVERIFY(w.choose(QStringLiteral("Фирма")));
+        auto *model = qobject_cast<DatasetModel *>(w.grid()->model());
+        int column = 0;
+        while (model->fieldAt(column) != QStringLiteral("Логотип")) ++column;
+        const QModelIndex cell = model->index(0, column);
+        QCOMPARE(cell.data().toString(), QStringLiteral("(изображение)"));
+        QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        w.grid()->setCurrentIndex(cell);
+        w.grid()->edit(cell);
+        QVERIFY(!w.grid()->viewport()->findChild<QLineEdit *>());
+        w.reject();
+        QCOMPARE(t.scalar("SELECT \"Логотип\" FROM \"Фирма\"").toByteArray(), logo);
+    }
+
+    // What is typed into a cell and not yet handed over is written when the window closes.
+    void openCellEditorIsWrittenAtClose()
+    {
+        test::TestDb t;
+        ScriptedAsker asker;
+        ScopedAsker scoped(&asker);
+        Dataset expler(t.db(), "expler", "Фирма", Dataset::Writes::Batch);
+        QVERIFY(expler.open().ok());
+        TexploerMDB w(t.db(), expler);
+        w.show();
+        QVERIFY(w.choose(QStringLiteral("Услуги")));
+        auto *model = qobject_cast<DatasetModel *>(w.grid()->model());
+        int column = 0;
+        while (model->fieldAt(column) != QStringLiteral("Наименование")) ++column;
+        const QModelIndex cell = model->index(0, column);
+        w.grid()->setCurrentIndex(cell);
+        w.grid()->edit(cell);
+        auto *editor = w.grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("ТО ККМ, последнее"));
+        QVERIFY(w.hasPendingChanges());
+        QVERIFY(w.close());
+        QCOMPARE(t.scalar("SELECT \"Наименование\" FROM \"Услуги\" ORDER BY \"Код\" LIMIT 1").toString(),
+                 QStringLiteral("ТО ККМ, последнее"));
+        QVERIFY(asker.asked.isEmpty());
     }
 
     // A write the database refuses keeps the table shown, with its changes pending.

@@ -45,6 +45,8 @@ private Q_SLOTS:
         QTest::newRow("zero is not null") << "[Оплата] = 0" << "3";
         QTest::newRow("greater") << "[Оплата] > 100" << "1,4";
         QTest::newRow("less or equal") << "[Оплата] <= 100" << "3";
+        QTest::newRow("at the bound") << "[Оплата] <= 150" << "1,3,4";
+        QTest::newRow("text order") << "[Месяц] < 'Май-03'" << "1,3,4,5";
         QTest::newRow("less than null") << "[Оплата] < null" << "";
         QTest::newRow("debt") << "[Оплата] = null  and [ДатаМ] > #01.04.2003# and [ДатаМ] <= #01.06.2003#and [Код] = '10'" << "2";
         QTest::newRow("date glued") << "[Дата] =#10.04.2003#" << "1";
@@ -100,6 +102,34 @@ private Q_SLOTS:
         }
         QCOMPARE(mem.join(u','), rows);
         QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM \"Оплата\"")).toInt(), 5);
+    }
+
+    // More terms than the engine takes in one statement: the rows come all the same, chosen here.
+    void filterTooLongForTheEngine()
+    {
+        QStringList terms;
+        for (int i = 0; i < 1200; ++i) terms << QStringLiteral("[Код] <> %1").arg(1000 + i);
+        terms << QStringLiteral("[Код] = 10");
+        Dataset ds(t->db(), QStringLiteral("d"), QStringLiteral("Оплата"), Dataset::Writes::Batch);
+        QVERIFY(ds.open().ok());
+        QVERIFY(ds.setFilter(terms.join(QStringLiteral(" and "))).ok());
+        QVERIFY(ds.refresh().ok());
+        QStringList got;
+        for (ds.first(); !ds.eof(); ds.next()) got << QString::number(ds.currentRowId());
+        QCOMPARE(got.join(u','), QStringLiteral("1,2,3"));
+    }
+
+    // What the engine refuses is told as a refused statement, not as a missing table.
+    void statementErrorsSayWhatTheyAre()
+    {
+        QStringList terms;
+        for (int i = 0; i < 1200; ++i) terms << QStringLiteral("\"Код\" <> %1").arg(i);
+        const Status st = t->db().exec(QStringLiteral("SELECT count(*) FROM \"Оплата\" WHERE ") + terms.join(QStringLiteral(" AND ")));
+        QVERIFY(!st.ok());
+        QVERIFY2(!st.message().contains(QStringLiteral("нет нужной таблицы")), qPrintable(st.message()));
+        QVERIFY(st.message().contains(QStringLiteral("слишком")));
+        const Status missing = t->db().exec(QStringLiteral("SELECT * FROM \"НетТакой\""));
+        QVERIFY(Database::isMissingObject(missing));
     }
 
     void otherSources_data()

@@ -1,5 +1,6 @@
 #include "dates.h"
 #include "money.h"
+#include "schema.h"
 
 #include <QTest>
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
         QTest::newRow("four places") << "0,0001" << qint64(1) << "0,0001" << "0,00";
         QTest::newRow("blanks") << " 1 500,25 " << qint64(15002500) << "1500,25" << "1500,25";
         QTest::newRow("negative half") << "-0,125" << qint64(-1250) << "-0,125" << "-0,12";
+        QTest::newRow("negative half up") << "-0,135" << qint64(-1350) << "-0,135" << "-0,14";
         QTest::newRow("zero") << "0" << qint64(0) << "0" << "0,00";
         QTest::newRow("largest") << "922337203685477,5807" << qint64(INT64_MAX) << "922337203685477,5807" << "922337203685477,58";
         QTest::newRow("largest negative") << "-922337203685477,5807" << qint64(-INT64_MAX) << "-922337203685477,5807"
@@ -60,10 +62,58 @@ private Q_SLOTS:
         const Money tax = Money::fromRoubles(100).mulDiv(18, 118);
         QCOMPARE(tax.ticks(), qint64(152542));
         QCOMPARE(tax.toFixed2(), QStringLiteral("15,25"));
+        // Negative amounts round like positive ones: -10 × 18 / 118 = -1,5254 → -1,53.
+        const Money refund = Money::fromRoubles(-10).mulDiv(18, 118);
+        QCOMPARE(refund.ticks(), qint64(-15254));
+        QCOMPARE(refund.toFixed2(), QStringLiteral("-1,53"));
         // Half to even at the fourth place: 0,00005 × 1 → 0,0000 ; 0,00015 → 0,0002.
         QCOMPARE(Money::fromTicks(1).mulDiv(1, 2).ticks(), qint64(0));
         QCOMPARE(Money::fromTicks(3).mulDiv(1, 2).ticks(), qint64(2));
+        // The same below zero, where the quotient is cut towards zero before it is rounded:
+        // -0,00015 → -0,0002 ; -0,00005 → -0,0000 ; -7 × 18 / 118 = -1,067797 → -1,0678.
+        QCOMPARE(Money::fromTicks(-3).mulDiv(1, 2).ticks(), qint64(-2));
+        QCOMPARE(Money::fromTicks(-1).mulDiv(1, 2).ticks(), qint64(0));
+        QCOMPARE(Money::fromRoubles(-7).mulDiv(18, 118).ticks(), qint64(-10678));
         QCOMPARE((Money::fromRoubles(150) * 3).toShort(), QStringLiteral("450"));
+    }
+
+    // Arithmetic at the edges of the range never wraps round: the result is out of range, stays
+    // so, shows as such and is refused by a money field.
+    void rangeEdges_data()
+    {
+        QTest::addColumn<Money>("result");
+        QTest::addColumn<QString>("shortForm");
+        const Money max = Money::fromTicks(INT64_MAX), min = Money::fromTicks(-INT64_MAX);
+        const Money tariff = Money::fromRoubles(900000000000000);
+        QTest::newRow("largest stays") << max << "922337203685477,5807";
+        QTest::newRow("largest plus a tick") << max + Money::fromTicks(1) << "вне диапазона";
+        QTest::newRow("smallest of all") << min - Money::fromTicks(1) << "-922337203685477,5808";
+        QTest::newRow("below the smallest") << min - Money::fromTicks(2) << "вне диапазона";
+        QTest::newRow("the smallest negated") << -(min - Money::fromTicks(1)) << "вне диапазона";
+        QTest::newRow("tariff once") << tariff * 1 << "900000000000000";
+        QTest::newRow("tariff three times") << tariff * 3 << "вне диапазона";
+        QTest::newRow("sum of two tariffs") << tariff + tariff << "вне диапазона";
+        QTest::newRow("out of range stays out") << (tariff * 3) - tariff * 2 << "вне диапазона";
+        QTest::newRow("negated stays out") << -(tariff * 3) << "вне диапазона";
+        QTest::newRow("roubles beyond") << Money::fromRoubles(922337203685478) << "вне диапазона";
+        QTest::newRow("roubles at the edge") << Money::fromRoubles(922337203685477) << "922337203685477";
+        QTest::newRow("share of a product beyond") << max.mulDiv(3, 2) << "вне диапазона";
+        QTest::newRow("share within") << max.mulDiv(1, 2) << "461168601842738,7904";
+    }
+    void rangeEdges()
+    {
+        QFETCH(Money, result);
+        QFETCH(QString, shortForm);
+        QCOMPARE(result.toShort(), shortForm);
+        const bool beyond = shortForm == u"вне диапазона";
+        QCOMPARE(result.isOutOfRange(), beyond);
+        if (beyond) QCOMPARE(result.toFixed2(), shortForm);
+        FieldDef tariff;
+        tariff.name = QStringLiteral("Тариф");
+        tariff.type = FieldType::Money;
+        const auto stored = coerceValue(tariff, QVariant::fromValue(result));
+        QCOMPARE(stored.ok(), !beyond);
+        if (beyond) QCOMPARE(stored.status().message(), QStringLiteral("Сумма для поля «Тариф» вне допустимого диапазона."));
     }
 
     void dates()

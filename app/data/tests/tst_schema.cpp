@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -157,7 +159,64 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(t.path()) & 0x7077, QFileDevice::ReadOwner);
     }
 
+    // Opened for work, another program's file is refused before anything in it changes: no
+    // journal mode of ours, no rights taken away, no journal files beside it.
+    void anotherProgramsFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath("miravs.mdb");
+        test::makeForeignDatabase(other);
+        const auto perms = QFile::permissions(other);
+        const QByteArray before = head(other, 100);
+        Database db;
+        const Status st = db.open(other);
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(QStringLiteral("другой программы")), qPrintable(st.message()));
+        QVERIFY(st.message().contains(other));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(head(other, 100), before);
+        QCOMPARE(QFile::permissions(other), perms);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"miravs.mdb"});
+
+        // Our own file with a view gone is named for what it lacks.
+        test::TestDb t;
+        t.exec("DROP VIEW \"Поверка\"");
+        t.db().close();
+        const Status incomplete = db.open(t.path());
+        QVERIFY(!incomplete.ok());
+        QVERIFY2(incomplete.message().contains(QStringLiteral("«Поверка»")), qPrintable(incomplete.message()));
+        QVERIFY(incomplete.message().contains(QStringLiteral("miravdb check")));
+    }
+
+    // Another program holding the write lock is named as such, not as a failed write.
+    void busyDatabaseIsExplained()
+    {
+        test::TestDb t;
+        Database other;
+        QVERIFY(other.open(t.path()).ok());
+        QVERIFY(other.begin(TxMode::Immediate).ok());
+        const Status st = t.db().exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('x')");
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(QStringLiteral("занята другой программой")), qPrintable(st.message()));
+        QVERIFY(st.message().contains(QFileInfo(t.path()).absoluteFilePath()));
+        other.rollback();
+        QVERIFY(t.db().exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('x')").ok());
+    }
+
 #ifndef Q_OS_WIN
+    // A pipe named like the database would keep the program waiting for ever.
+    void onlyARegularFileIsOpened()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("miravs.mdb");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (Database::Access access : {Database::Access::ReadWrite, Database::Access::ReadOnly}) {
+            const Status st = Database().open(fifo, {}, access);
+            QVERIFY(!st.ok());
+            QVERIFY2(st.message().contains(QStringLiteral("не обычный файл")), qPrintable(st.message()));
+        }
+    }
+
     void readOnlyDatabaseIsRefusedAtOpening()
     {
         QTemporaryDir dir;
@@ -181,6 +240,45 @@ private Q_SLOTS:
         QVERIFY(!msg.contains("повреждён"));
     }
 #endif
+
+    // A service stored without its flag belongs to the "not by default" lists: in a new file, through
+    // a dataset, and in an older file whose flag column still allows an empty value.
+    void flagLeftOutIsFalse()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\") VALUES ('Без отметки', 10000)");
+        QCOMPARE(t.scalar("SELECT \"Поумолчанию\" FROM \"Услуги\" WHERE \"Наименование\" = 'Без отметки'").toInt(), 0);
+        DataModule dm(t.db());
+        QVERIFY(dm.openAll().ok());
+        QVERIFY(dm.ListUslugi.insert().ok());
+        QVERIFY(dm.ListUslugi.setValue("Наименование", QStringLiteral("Набором")).ok());
+        QVERIFY(dm.ListUslugi.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Услуги\" WHERE \"Поумолчанию\" IS NULL").toInt(), 0);
+        auto names = [](Dataset &ds) {
+            QStringList out;
+            if (!ds.refresh().ok()) return QStringList{"(не прочитано)"};
+            for (int r = 0; r < ds.recordCount(); ++r) out << ds.valueAt(r, ds.fieldIndex("Наименование")).toString();
+            return out;
+        };
+        QStringList spisok = names(dm.SpisokUslug);
+        QVERIFY(spisok.contains("Без отметки") && spisok.contains("Набором"));
+
+        // An older file: the flag may be empty there.
+        t.exec("ALTER TABLE \"Услуги\" RENAME TO \"Услуги_\"");
+        t.exec("CREATE TABLE \"Услуги\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Наименование\" TEXT, "
+               "\"Цена\" INTEGER, \"Поумолчанию\" INTEGER)");
+        t.exec("INSERT INTO \"Услуги\" SELECT * FROM \"Услуги_\"");
+        t.exec("DROP TABLE \"Услуги_\"");
+        t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES ('Пустая отметка', 10000, NULL)");
+        QVERIFY(t.db().missingObjects().contains(
+            QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «Поумолчанию» в «Услуги»")));
+        DataModule old(t.db());
+        QVERIFY(old.openAll().ok());
+        QVERIFY(names(old.SpisokUslug).contains("Пустая отметка"));
+        QVERIFY(!names(old.NewPusk).contains("Пустая отметка"));
+        QVERIFY(old.SpisokUslug.locate("Наименование", QStringLiteral("Пустая отметка")));
+        QCOMPARE(old.SpisokUslug.value("Поумолчанию"), QVariant(false));
+    }
 
     void missingObjectsAreListed()
     {

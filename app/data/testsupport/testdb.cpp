@@ -46,4 +46,42 @@ void makeForeignDatabase(const QString &path)
                                     QFileDevice::ReadOther);
 }
 
+
+void damagePage(const QString &path, const QString &table, bool rootPage)
+{
+    int pageSize = 0;
+    qint64 page = 0;
+    {
+        QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        s.setDatabaseName(path);
+        if (!s.open()) qFatal("cannot open %s", qPrintable(path));
+        QSqlQuery q(s);
+        // Every page in the file itself, none waiting in the journal.
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        q.exec(QStringLiteral("PRAGMA page_size"));
+        q.next();
+        pageSize = q.value(0).toInt();
+        if (rootPage) {
+            q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+            q.addBindValue(table);
+            q.exec();
+            if (q.next()) page = q.value(0).toLongLong();
+        } else {
+            q.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno"));
+            q.addBindValue(table);
+            q.exec();
+            QList<qint64> leaves;
+            while (q.next()) leaves << q.value(0).toLongLong();
+            if (leaves.size() >= 3) page = leaves[leaves.size() / 2];
+        }
+        q = QSqlQuery();
+        s.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    if (page <= 0 || pageSize <= 0) qFatal("no page of %s to damage", qPrintable(table));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize) || f.write(QByteArray(pageSize, '\xEE')) != pageSize)
+        qFatal("cannot damage %s", qPrintable(path));
+}
+
 } // namespace mirav::test

@@ -28,4 +28,8 @@ private:
 // Somebody else's SQLite file (one table "t", readable by all): the program must not change it.
 void makeForeignDatabase(const QString &path);
 
+// Writes garbage over one page of `table` in the closed database file: the middle one of its
+// leaf pages (the rows around it still read), or its root page.
+void damagePage(const QString &path, const QString &table, bool rootPage = false);
+
 } // namespace mirav::test

@@ -146,7 +146,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     const int c = m_columns.value(index.column(), -1);
     if (c < 0 || m_readOnly) return fl;
     const FieldDef &f = m_ds->def().fields[c];
-    if (f.computed || !f.writable) return fl;
+    // A picture is chosen where a picture can be chosen; as text it would be overwritten.
+    if (f.computed || !f.writable || f.type == FieldType::Picture) return fl;
     return fl | (f.type == FieldType::Boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }
 

@@ -14,6 +14,14 @@
 
 namespace mirav {
 
+namespace {
+// The grid tells whether a cell editor is open.
+class BrowserGrid : public QTableView {
+public:
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+};
+} // namespace
+
 TexploerMDB::TexploerMDB(Database &db, Dataset &expler, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
@@ -26,7 +34,7 @@ TexploerMDB::TexploerMDB(Database &db, Dataset &expler, QWidget *parent)
 
     m_list = new QListWidget;
     m_list->setObjectName(QStringLiteral("ListBox1"));
-    m_grid = new QTableView;
+    m_grid = new BrowserGrid;
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -90,8 +98,22 @@ void TexploerMDB::selectCurrentName()
     m_list->setCurrentItem(found.isEmpty() ? nullptr : found.first());
 }
 
+bool TexploerMDB::hasPendingChanges() const
+{
+    return m_ds.isEditing() || m_ds.hasPendingChanges() || static_cast<const BrowserGrid *>(m_grid)->isEditing();
+}
+
+void TexploerMDB::commitOpenEditor()
+{
+    // A cell editor hands its text over when the current cell changes.
+    const QModelIndex cell = m_grid->currentIndex();
+    m_grid->setCurrentIndex(QModelIndex());
+    m_grid->setCurrentIndex(cell);
+}
+
 bool TexploerMDB::writePending()
 {
+    commitOpenEditor();
     const bool changed = m_ds.isEditing() || m_ds.hasPendingChanges();
     const Status st = m_ds.applyUpdates();
     if (!st) Asker::current().error(this, QStringLiteral("База данных"), st.message());

@@ -30,6 +30,11 @@ public:
     bool choose(const QString &name);
     // Asks, then deletes the selected rows of the grid.
     void deleteSelected();
+    // Changes not yet written, a cell being typed into included.
+    bool hasPendingChanges() const;
+    // Takes over the text of an open cell editor and writes the pending changes; false (after
+    // telling why) when the database refused them.
+    bool writePending();
 
     QListWidget *list() const { return m_list; }
     QTableView *grid() const { return m_grid; }
@@ -46,7 +51,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    bool writePending();
+    void commitOpenEditor();
     void narrowColumns();
     void selectCurrentName();
 

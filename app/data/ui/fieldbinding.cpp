@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace mirav {
 
 FieldBinding::FieldBinding(Dataset *dataset, const QString &field, QWidget *control)
@@ -23,8 +25,24 @@ FieldBinding::FieldBinding(Dataset *dataset, const QString &field, QWidget *cont
     connect(m_ds, &Dataset::valueChanged, this, [this](int column) {
         if (column == m_column || column < 0) refresh();
     });
-    connect(m_ds, &Dataset::aboutToPost, this, [this]() { flush(); });
+    // A text the field cannot take stops the post: the typing stays and the control gets the
+    // focus back; whoever posted tells the user why.
+    connect(m_ds, &Dataset::aboutToPost, this, [this]() {
+        if (Status st = handOver(); !st) {
+            m_ds->refusePost(st);
+            if (m_control && m_control->isVisible()) m_control->setFocus();
+        }
+    });
 
+    // An editor of a text(n) field takes at most n characters.
+    if (m_column >= 0) {
+        const FieldDef &f = dataset->def().fields[m_column];
+        if (f.type == FieldType::Text && f.size > 0) {
+            QLineEdit *line = qobject_cast<QLineEdit *>(control);
+            if (auto *c = qobject_cast<QComboBox *>(control)) line = c->lineEdit();
+            if (line) line->setMaxLength(f.size);
+        }
+    }
     if (auto *e = qobject_cast<QLineEdit *>(control)) {
         connect(e, &QLineEdit::textEdited, this, &FieldBinding::userEdited);
         connect(e, &QLineEdit::editingFinished, this, [this]() { flush(); });
@@ -68,9 +86,34 @@ void FieldBinding::userEdited()
     Q_EMIT edited();
 }
 
+void FieldBinding::makeDateEdit(QLineEdit *edit)
+{
+    edit->setInputMask(QStringLiteral("00.00.0000; "));
+}
+
+QString FieldBinding::caption() const
+{
+    if (!m_control) return m_field;
+    if (QWidget *w = m_control->window())
+        for (const QLabel *l : w->findChildren<QLabel *>())
+            if (l->buddy() == m_control && !l->text().isEmpty()) return l->text().remove(u'&');
+    if (!m_control->toolTip().isEmpty()) return m_control->toolTip();
+    return m_field;
+}
+
 void FieldBinding::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    if (m_control) {
+        if (readOnly) {
+            QPalette p = m_control->palette();
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+                p.setColor(g, QPalette::Base, p.color(g, QPalette::Window));
+            m_control->setPalette(p);
+        } else {
+            m_control->setPalette(QPalette());
+        }
+    }
     if (auto *e = qobject_cast<QLineEdit *>(m_control.data())) e->setReadOnly(readOnly);
     else if (auto *c = qobject_cast<QComboBox *>(m_control.data())) {
         // Enabled is left to the window: it disables controls for its own reasons.
@@ -85,7 +128,13 @@ void FieldBinding::setReadOnly(bool readOnly)
 
 QString FieldBinding::controlText() const
 {
-    if (auto *e = qobject_cast<QLineEdit *>(m_control.data())) return e->text();
+    if (auto *e = qobject_cast<QLineEdit *>(m_control.data())) {
+        // A mask nobody typed into is empty, whatever separators it shows.
+        const QString text = e->text();
+        if (!e->inputMask().isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            return {};
+        return text;
+    }
     if (auto *c = qobject_cast<QComboBox *>(m_control.data())) return c->currentText();
     if (auto *b = qobject_cast<QCheckBox *>(m_control.data())) return b->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
     if (auto *p = qobject_cast<QPlainTextEdit *>(m_control.data())) return p->toPlainText();
@@ -121,24 +170,34 @@ void FieldBinding::refresh()
     setControlText(displayText(m_ds->def().fields[m_column].type, m_ds->value(m_column)));
 }
 
-bool FieldBinding::flush()
+Status FieldBinding::handOver()
 {
-    if (!m_dirty || !m_control || m_column < 0) return true;
+    if (!m_dirty || !m_control || m_column < 0) return {};
     if (!m_ds->isEditing()) {
         m_dirty = false;
-        return true;
+        return {};
     }
-    m_dirty = false;
     QVariant v;
     if (qobject_cast<QCheckBox *>(m_control.data())) v = controlText() == u"True";
     else v = controlText();
-    const Status st = m_ds->setValue(m_column, v);
+    const FieldDef &f = m_ds->def().fields[m_column];
+    Status st = m_ds->setValue(m_column, v);
     if (!st) {
-        m_dirty = true;
-        Asker::current().error(m_control->window(), QStringLiteral("Мирав"), st.message());
-        return false;
+        // Named as the user sees the field.
+        QString text = st.message();
+        text.replace(QStringLiteral("«") + f.name + QStringLiteral("»"), QStringLiteral("«") + caption() + QStringLiteral("»"));
+        if (f.type == FieldType::Date) text += QStringLiteral(" Дата пишется как дд.мм.гггг, например 15.03.2024.");
+        return Status::failure(text, st.detail());
     }
-    return true;
+    m_dirty = false;
+    return {};
+}
+
+bool FieldBinding::flush()
+{
+    const Status st = handOver();
+    if (!st) Asker::current().error(m_control->window(), QStringLiteral("Мирав"), st.message());
+    return st.ok();
 }
 
 } // namespace mirav

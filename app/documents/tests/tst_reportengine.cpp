@@ -105,6 +105,7 @@ private slots:
     void compositeContinuesPagesAndCopies();
     void compositeMembersRefilledEveryRun();
     void forcedNewPageOnlyWhenPageUsed();
+    void bandThatFitsExactlyStays();
     void keptBandsMoveTogether_data();
     void keptBandsMoveTogether();
     void emptyCompositeProducesNothing();
@@ -641,6 +642,27 @@ void TestReportEngine::layoutRefusedWhenBad()
     QVERIFY(!p.addLayout(part(QStringLiteral("once"), mm(10), false)).ok());
     QVERIFY(!p.addLayout(part(QStringLiteral("QRCompositeReportSchet"), mm(10), false)).ok());
     QVERIFY(!p.produce(QStringLiteral("Unknown")).ok());
+}
+
+// A 7 mm title and 27 rows of 10 mm fill the 277 mm between the margins exactly: one page.
+void TestReportEngine::bandThatFitsExactlyStays()
+{
+    MemorySource rows(QStringLiteral("Rows"), QStringList{QStringLiteral("N")});
+    for (int i = 1; i <= 27; ++i) rows.addRow({i});
+    LayoutBuilder b(QStringLiteral("Exact"));
+    b.dataSource(QStringLiteral("Rows"));
+    b.band(BandKind::Title, QStringLiteral("Head"), mm(7));
+    b.text(QStringLiteral("Caption"), {0, 0, mm(100), mm(5)}, QStringLiteral("Список"));
+    b.band(BandKind::Detail, QStringLiteral("Row"), mm(10));
+    b.expression(QStringLiteral("Num"), {0, 0, mm(20), mm(6)}, QStringLiteral("[N]"));
+    TPechat p;
+    p.setSource(QStringLiteral("Rows"), &rows);
+    QVERIFY(p.addLayout(b.build()).ok());
+    const auto doc = p.produce(QStringLiteral("Exact"));
+    QVERIFY2(doc.ok(), qPrintable(doc.status().toString()));
+    QCOMPARE(doc->pages.size(), 1);
+    QCOMPARE(textsOf(*doc, QStringLiteral("Num")).size(), 27);
+    QCOMPARE(textsOf(*doc, QStringLiteral("Num")).last(), QStringLiteral("27"));
 }
 
 void TestReportEngine::datasetAsSource()

@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(p.statusText(0), QStringLiteral("4"));
         QCOMPARE(f.journal().last(), QStringLiteral("Редактирование: План Механика - 1"));
 
-        f.baza->findChild<QAction *>(QStringLiteral("mnMehanik0"))->trigger();
+        f.baza->findChild<QAction *>(QStringLiteral("N01"))->trigger();
         QCOMPARE(p.windowTitle(), QStringLiteral("Буфер планов Механиков"));
         QCOMPARE(f.planModels(), QStringList{"Касби-02Ф №6"});
         QCOMPARE(p.statusText(0), QStringLiteral("1"));

@@ -2,6 +2,7 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "billing.h"
 #include "program.h"
 #include "clock.h"
 #include "dates.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace mirav;
 using namespace mirav::payments;
@@ -116,11 +118,7 @@ struct Fixture {
         QTest::keyClicks(page().DataPlata, date);
     }
     void type(int cell, const QString &text) { QTest::keyClicks(grid().Mans(cell), text); }
-    void clickTab(int index)
-    {
-        baza->tabs()->setCurrentIndex(index);
-        baza->Tabs1MouseUp();
-    }
+    void clickTab(int index) { QTest::mouseClick(baza->tabs(), Qt::LeftButton, {}, baza->tabs()->tabRect(index).center()); }
 };
 
 } // namespace
@@ -152,6 +150,28 @@ private Q_SLOTS:
         b.btSaveClick();
         QCOMPARE(f.count("\"Код\" = ?", {dev}), 20);
         QCOMPARE(f.count("1 = 1"), 20);
+    }
+
+    // Outside entry an empty month never takes typing, whatever the cells showed before: a month
+    // typed there would belong to no document. Paid months stay open for corrections.
+    void emptyMonthsStayClosedOutsideEntry()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        f.client(200, {"Касби-02Ф №2"});
+        const int dev = f.device("Касби-02Ф №1");
+        for (int i = 0; i < 20; ++i) f.month(dev, cellLabel(i), 150, 5, QDate(2023, 7, 5));
+        f.document(100, QStringLiteral("Кассовый чек"), 5, QDate(2023, 7, 5));
+        TBaza &b = f.open();
+        for (int i = 0; i < 20; ++i) QVERIFY(f.grid().isEditable(i));
+        b.ToolButton3Click();
+        QCOMPARE(b.data().Klient.value("№").toInt(), 200);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(f.grid().isEmpty(i));
+            QVERIFY(!f.grid().isEditable(i));
+        }
+        b.ToolButton2Click();
+        for (int i = 0; i < 20; ++i) QVERIFY(f.grid().isEditable(i));
     }
 
     void cellsShowAmountsAndGreyZeros()
@@ -560,17 +580,176 @@ private Q_SLOTS:
             for (const char *label : {"Январь-24", "Февраль-24", "Март-24"}) f.month(f.device(model), label, QVariant());
         for (const char *label : {"Январь-24", "Февраль-24", "Март-24"}) f.month(f.device("Касби-03Ф №3"), label, 150, 1, kToday);
         TBaza &b = f.open();
-        b.ListDUslug.clear();
-        b.updateStatus();
+        QStringList names;
+        QSqlQuery *q = nullptr;
+        f.t.db().exec(QStringLiteral("SELECT \"Наименование\" FROM \"Услуги\" ORDER BY \"Код\""), {}, &q);
+        while (q->next()) names << q->value(0).toString();
+        q->finish();
+        const QStringList lines{"ТО Касби-03Ф за Январь-24", "ТО Касби-03Ф за Февраль-24", "ТО Касби-03Ф за Март-24",
+                                "ТО Астра-100Ф за Январь-24", "ТО Астра-100Ф за Февраль-24", "ТО Астра-100Ф за Март-24"};
+        const auto pickList = [&f]() { return f.program->billing().page()->GridSchet->namePickList(); };
         QCOMPARE(b.statusText(3), QStringLiteral("600р."));
         QCOMPARE(b.statusWidth(1), 190);
-        QCOMPARE(b.ListDUslug, QStringList({"ТО Касби-03Ф за Январь-24", "ТО Касби-03Ф за Февраль-24", "ТО Касби-03Ф за Март-24",
-                                            "ТО Астра-100Ф за Январь-24", "ТО Астра-100Ф за Февраль-24", "ТО Астра-100Ф за Март-24"}));
-        b.ListDUslug.clear();
+        // The grid offers the service names and this client's debt lines, however often the
+        // client is refreshed; the hidden list keeps the names alone.
+        QCOMPARE(pickList(), names + lines);
+        b.updateStatus();
+        b.updateStatus();
+        QCOMPARE(pickList(), names + lines);
+        QCOMPARE(b.ListDUslug, names);
         b.ToolButton3Click();
         QCOMPARE(b.statusText(3), QStringLiteral("0р."));
         QCOMPARE(b.statusWidth(1), 250);
-        QVERIFY(b.ListDUslug.isEmpty());
+        QCOMPARE(pickList(), names);
+    }
+
+    // A database where no device was ever shown: the debt is right at the first showing, for
+    // every device of the client, and stays so.
+    void debtAtFirstShowing_data()
+    {
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<qint64>("tariff");
+        QTest::addColumn<QString>("debt");
+        QTest::newRow("one device") << QStringList{"Касби-03Ф №1"} << qint64(100) << "200р.";
+        QTest::newRow("two devices") << QStringList{"Касби-03Ф №1", "Астра-100Ф №2"} << qint64(100) << "400р.";
+        QTest::newRow("a debt beyond the money range") << QStringList{"Касби-03Ф №1"} << qint64(900000000000000) << "вне диапазона";
+    }
+    void debtAtFirstShowing()
+    {
+        QFETCH(QStringList, models);
+        QFETCH(qint64, tariff);
+        QFETCH(QString, debt);
+        Fixture f;
+        f.client(100, models, tariff, QStringLiteral("2023-12-31"));
+        TBaza &b = f.open();
+        QCOMPARE(b.statusText(3), debt);
+        for (const QString &m : models) QCOMPARE(f.count("\"Код\" = ?", {f.device(m)}), 20);
+        b.updateStatus();
+        QCOMPARE(b.statusText(3), debt);
+        QCOMPARE(f.count("1 = 1"), 20 * models.size());
+        if (models.size() > 1) {
+            f.clickTab(1);
+            QCOMPARE(b.statusText(3), debt);
+            QCOMPARE(f.count("1 = 1"), 20 * models.size());
+        }
+        // The tariff itself was never changed by the figure.
+        QCOMPARE(f.t.scalar(QStringLiteral("SELECT \"Тариф\" FROM \"Заказчики\"")).toLongLong(), tariff * Money::Scale);
+    }
+
+    // A date the document cannot take is refused before anything is stored or journalled; the
+    // operator corrects it and saves.
+    void invalidDateStopsTheSave()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        TBaza &b = f.open();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        const QStringList journal = f.journal();
+        f.startDocument(QStringLiteral("12"), QStringLiteral("31.02.2024"));
+        QVERIFY(!f.grid().isEditable(8));
+        f.page().SavePlata->click();
+        QCOMPARE(f.asker.lastText(), QStringLiteral("Значение «31.02.2024» не подходит для поля «Дата». Дата пишется как "
+                                                    "дд.мм.гггг, например 15.03.2024."));
+        QCOMPARE(QApplication::focusWidget(), f.page().DataPlata);
+        QCOMPARE(f.page().DataPlata->text(), QStringLiteral("31.02.2024"));
+        QVERIFY(f.pay->savePlataEnabled());
+        QCOMPARE(f.journal(), journal);
+        QCOMPARE(f.t.scalar(QStringLiteral("SELECT count(*) FROM \"Платёжка\"")).toInt(), 0);
+
+        f.page().DataPlata->selectAll();
+        f.page().DataPlata->del();
+        QTest::keyClicks(f.page().DataPlata, "28.02.2024");
+        f.type(8, "100");
+        f.page().SavePlata->click();
+        QCOMPARE(f.t.scalar(QStringLiteral("SELECT \"Дата\" FROM \"Платёжка\"")).toString(), QStringLiteral("2024-02-28"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Ввод оплаты №12 от 28.02.2024"));
+        QCOMPARE(f.field(f.device("Касби-02Ф №1"), "Март-24", "Дата").toString(), QStringLiteral("2024-02-28"));
+    }
+
+    // Number, sum and counts of a document take 1 to 9999999 as typed; 0 cannot be typed.
+    void typedNumbersAndSums_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number 0") << "NomerPlata" << "0" << "";
+        QTest::newRow("number with a leading 0") << "NomerPlata" << "012" << "12";
+        QTest::newRow("number of eight digits") << "NomerPlata" << "12345678" << "1234567";
+        QTest::newRow("number with a letter") << "NomerPlata" << "1a" << "1";
+        QTest::newRow("sum 0") << "summaOplats" << "0" << "";
+        QTest::newRow("sum below a rouble") << "summaOplats" << "0,5" << "5";
+        QTest::newRow("sum with kopecks") << "summaOplats" << "150,25" << "150,25";
+        QTest::newRow("largest sum") << "summaOplats" << "99999999" << "9999999";
+        QTest::newRow("works 0") << "SummaWork" << "0" << "";
+        QTest::newRow("start-ups 0") << "SummaPusk" << "0" << "";
+        QTest::newRow("trainings") << "SummaObuch" << "3" << "3";
+    }
+    void typedNumbersAndSums()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        f.open();
+        f.baza->btnOlpataClick();
+        f.page().ToolButton27->click();
+        auto *e = f.page().findChild<QLineEdit *>(edit);
+        e->clear();
+        QTest::keyClicks(e, typed);
+        QCOMPARE(e->text(), shown);
+    }
+
+    // Outside entry "Удалить" follows the documents of the client shown.
+    void deleteFollowsTheClient()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        f.client(200, {"Касби-02Ф №2"});
+        f.document(100, QStringLiteral("Кассовый чек"), 3, QDate(2024, 1, 5));
+        TBaza &b = f.open();
+        b.btnOlpataClick();
+        QVERIFY(f.page().DeletaPlata->isEnabled());
+        b.ToolButton3Click();
+        QCOMPARE(b.data().Klient.value("№").toInt(), 200);
+        QVERIFY(!f.page().DeletaPlata->isEnabled());
+        f.asker.answers = {Asker::Answer::Yes};
+        f.page().DeletaPlata->click();
+        QVERIFY(f.asker.asked.isEmpty());
+        b.ToolButton2Click();
+        QVERIFY(f.page().DeletaPlata->isEnabled());
+    }
+
+    // The keys and the wheel change the device tab during entry exactly as a click does: the
+    // months typed for the device left are stamped, the months shown are the new device's.
+    void tabKeysAndWheelDuringEntry()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1", "Астра-100Ф №2"});
+        const int a = f.device("Касби-02Ф №1"), c = f.device("Астра-100Ф №2");
+        TBaza &b = f.open();
+        QTabBar *tabs = b.tabs();
+        f.startDocument();
+        f.type(8, "100");
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(b.data().KKM.value("№").toInt(), c);
+        QCOMPARE(f.field(a, "Март-24", "№").toInt(), 12);
+        QVERIFY(f.grid().Mans(8)->text().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return f.grid().isEditable(8); }, 2000));
+        f.type(8, "150");
+        QWheelEvent up(tabs->tabRect(1).center(), tabs->mapToGlobal(tabs->tabRect(1).center()), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &up);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(b.data().KKM.value("№").toInt(), a);
+        QCOMPARE(f.grid().Mans(8)->text(), QStringLiteral("100"));
+        QCOMPARE(f.field(c, "Март-24", "№").toInt(), 12);
+        f.page().SavePlata->click();
+        QCOMPARE(f.field(a, "Март-24", "Оплата").toLongLong(), 1000000);
+        QCOMPARE(f.field(c, "Март-24", "Оплата").toLongLong(), 1500000);
+        QCOMPARE(f.count("\"№\" = 12"), 2);
     }
 
     void paymentList()

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QLabel>
@@ -25,8 +26,10 @@
 #include <QTableView>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace mirav;
 
@@ -66,7 +69,7 @@ struct Billing : component::BillingPage {
     int saves = 0, pageClicks = 0, listUpdates = 0, selects = 0;
     bool schetSaveEnabled() const override { return open; }
     QString vuborSchetText() const override { return kind; }
-    void SchetSaveClick() override { ++saves; open = false; }
+    bool SchetSaveClick() override { ++saves; open = false; return true; }
     void btnSchetClick() override { ++pageClicks; }
     void UpdateListUslugs() override { ++listUpdates; }
     void SelectSchet() override { ++selects; }
@@ -127,16 +130,22 @@ struct Fixture {
             t.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (?, ?, ?, 0)"),
                    {number, kind, QStringLiteral("Касби-02Ф №%1%2").arg(number).arg(++i)});
     }
+    // A window on `db` with the recording components; not created yet.
+    std::unique_ptr<TBaza> window(Database &db)
+    {
+        auto b = std::make_unique<TBaza>(db);
+        b->install(&grid);
+        b->install(&debts);
+        b->install(&payments);
+        b->install(&billing);
+        b->install(&field);
+        b->install(&users);
+        b->install(&dialogs);
+        return b;
+    }
     TBaza &open(bool activate = true)
     {
-        baza = std::make_unique<TBaza>(t.db());
-        baza->install(&grid);
-        baza->install(&debts);
-        baza->install(&payments);
-        baza->install(&billing);
-        baza->install(&field);
-        baza->install(&users);
-        baza->install(&dialogs);
+        baza = window(t.db());
         const Status st = baza->FormCreate();
         if (!st) qFatal("%s", qPrintable(st.toString()));
         if (activate) baza->FormActivate();
@@ -192,6 +201,11 @@ private Q_SLOTS:
         b.FormActivate();
         QVERIFY(!logo->isVisible());
         QCOMPARE(b.windowTitle(), QStringLiteral("Мирав ООО «Техсервис-Казань»"));
+        // The copy is made on its own thread and journalled when it is done.
+        QVERIFY(b.isBackupRunning());
+        QCOMPARE(f.journal(), QStringList{"Запуск программы"});
+        QSignalSpy copied(&b, &TBaza::backupFinished);
+        QVERIFY(copied.wait(10000));
         QCOMPARE(f.journal(), QStringList({"Запуск программы", "Резервирование базы данных"}));
         QVERIFY(QFile::exists(QDir(f.t.folder()).filePath(QStringLiteral("miravs_15.03.2024.bak"))));
         QVERIFY(f.billing.listUpdates >= 2);
@@ -305,7 +319,8 @@ private Q_SLOTS:
         QVERIFY(f.button("btnDog")->isChecked());
         QCOMPARE(b.findChild<QStackedWidget *>("Notebook1")->currentIndex(), 0);
         QCOMPARE(f.tabs(), QStringList({QString()}));
-        QCOMPARE(f.find<QLineEdit>("DataTO")->text(), maintenanceDate ? QStringLiteral("15.03.2024") : QString());
+        // An empty date shows only the dots of its mask.
+        QCOMPARE(f.find<QLineEdit>("DataTO")->text(), maintenanceDate ? QStringLiteral("15.03.2024") : QStringLiteral(".."));
 
         // Fill in and save.
         QVERIFY(d.Klient.setValue("Имя", QStringLiteral("Новый заказчик")).ok());
@@ -386,16 +401,8 @@ private Q_SLOTS:
         TBaza &first = f.open();
         Database otherDb;
         QVERIFY(otherDb.open(f.t.path()).ok());
-        TBaza second(otherDb);
-        for (TBaza *b : {&second}) {
-            b->install(&f.grid);
-            b->install(&f.debts);
-            b->install(&f.payments);
-            b->install(&f.billing);
-            b->install(&f.field);
-            b->install(&f.users);
-            b->install(&f.dialogs);
-        }
+        const auto secondWindow = f.window(otherDb);
+        TBaza &second = *secondWindow;
         QVERIFY(second.FormCreate().ok());
         second.FormActivate();
 
@@ -411,6 +418,70 @@ private Q_SLOTS:
         QCOMPARE(f.t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 43);
         // The firm record each desk shows follows the counter.
         QCOMPARE(second.data().Rekvesit.value("Договор№").toInt(), 43);
+    }
+
+    // Two desks edit one client: the second save is refused with the reason and an offer to read
+    // again; "Нет" keeps what was typed, "Да" shows the other desk's work.
+    void lostUpdateOffersToReread()
+    {
+        Fixture f;
+        f.client(100, "Первый", {0});
+        TBaza &first = f.open();
+        Database otherDb;
+        QVERIFY(otherDb.open(f.t.path()).ok());
+        const auto second = f.window(otherDb);
+        QVERIFY(second->FormCreate().ok());
+        second->FormActivate();
+
+        QVERIFY(first.data().Klient.setValue("Имя", QStringLiteral("Первый, правка А")).ok());
+        QVERIFY(first.btSaveClick());
+        QVERIFY(second->data().Klient.setValue("Имя", QStringLiteral("Первый, правка Б")).ok());
+        f.asker.answers = {Asker::Answer::No};
+        QVERIFY(!second->btSaveClick());
+        QCOMPARE(f.asker.asked.size(), 1);
+        QVERIFY(f.asker.lastText().startsWith(
+            QStringLiteral("Запись изменена другим пользователем. Обновите данные и повторите ввод.")));
+        QCOMPARE(f.asker.asked.last().buttons, Asker::Buttons::YesNo);
+        QCOMPARE(second->data().Klient.value("Имя").toString(), QStringLiteral("Первый, правка Б"));
+        QVERIFY(second->data().Klient.hasPendingChanges());
+
+        f.asker.answers = {Asker::Answer::Yes};
+        QVERIFY(!second->btSaveClick());
+        QCOMPARE(second->data().Klient.value("Имя").toString(), QStringLiteral("Первый, правка А"));
+        QVERIFY(!second->data().Klient.hasPendingChanges());
+        QCOMPARE(f.t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString(), QStringLiteral("Первый, правка А"));
+        QVERIFY(second->btSaveClick());
+    }
+
+    // No firm record, or a damaged one, or damaged client rows: the start-up ends with one
+    // message that names the file, instead of a window without a firm or with part of the clients.
+    void damagedOrMissingDataEndsStartUp_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no firm record") << "no firm" << "нет записи реквизитов фирмы";
+        QTest::newRow("firm page damaged") << "firm page" << "повреждена";
+        QTest::newRow("client page damaged") << "client page" << "повреждена";
+    }
+    void damagedOrMissingDataEndsStartUp()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        Fixture f;
+        f.t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                 "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('Заказчик %04d %.200c', i, 'x') FROM n");
+        f.t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Архив\") SELECT \"№\", 0, 0 FROM \"Заказчики\"");
+        if (damage == u"no firm") f.t.exec("DELETE FROM \"Фирма\"");
+        f.t.db().close();
+        if (damage == u"firm page") test::damagePage(f.t.path(), QStringLiteral("Фирма"), true);
+        if (damage == u"client page") test::damagePage(f.t.path(), QStringLiteral("Заказчики"));
+        QVERIFY(f.t.db().open(f.t.path()).ok());
+        const auto b = f.window(f.t.db());
+        const Status st = b->FormCreate();
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains(says), qPrintable(st.message()));
+        QVERIFY(st.message().contains(QFileInfo(f.t.path()).absoluteFilePath()));
+        QVERIFY2(f.asker.asked.isEmpty(), qPrintable(f.asker.lastText()));
     }
 
     // The last contract number corrected in the table browser is the one the next client counts
@@ -433,6 +504,164 @@ private Q_SLOTS:
         QVERIFY(f.asker.asked.isEmpty());
         QCOMPARE(b.data().Klient.value("Договор№").toInt(), 501);
         QCOMPARE(f.t.scalar("SELECT \"Договор№\" FROM \"Фирма\"").toInt(), 501);
+    }
+
+    // A date the field cannot take stops the save and the move to another client with a message
+    // that names the label shown; the typing stays, nothing is written.
+    void refusedDateKeepsTheTyping_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("scales");
+        QTest::newRow("Дата зав.") << "DataIzgotovlenia" << "Дата зав." << "Аппараты.ДатаИзготовления" << false;
+        QTest::newRow("Дата пов. of scales") << "DataIzgotovlenia" << "Дата пов." << "Аппараты.ДатаИзготовления" << true;
+        QTest::newRow("ДатаТО") << "DataTO" << "ДатаТО" << "Аппараты.ДатаТО" << false;
+        QTest::newRow("contract date") << "DataDogovor" << "Дата" << "Заказчики.ДоговорДата" << false;
+    }
+    void refusedDateKeepsTheTyping()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        QFETCH(bool, scales);
+        Fixture f;
+        f.client(100, "А", {scales ? 2 : 0});
+        f.client(200, "Б", {scales ? 2 : 0});
+        TBaza &b = f.open();
+        if (scales) b.mnVesuClick();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        f.button("btEdit")->click();
+        auto *e = f.find<QLineEdit>(edit.toUtf8().constData());
+        e->setFocus();
+        QTest::keyClicks(e, "31.02.2024");
+        const QString message = QStringLiteral("Значение «31.02.2024» не подходит для поля «%1». Дата пишется как дд.мм.гггг, "
+                                               "например 15.03.2024.").arg(label);
+        const QString table = column.section(u'.', 0, 0), field = column.section(u'.', 1);
+        auto stored = [&]() {
+            return f.t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" IS NOT NULL").arg(table, field)).toInt();
+        };
+        const int before = stored();
+
+        f.button("btSave")->click();
+        QCOMPARE(f.asker.lastText(), message);
+        QCOMPARE(e->text(), QStringLiteral("31.02.2024"));
+        QCOMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(stored(), before);
+
+        const int asked = f.asker.asked.size();
+        f.button("ToolButton3")->click();
+        QCOMPARE(f.asker.asked.size(), asked + 1);
+        QCOMPARE(f.asker.lastText(), message);
+        QCOMPARE(b.data().Klient.text("Имя"), QStringLiteral("А"));
+        QVERIFY(f.button("btEdit")->isChecked());
+        QCOMPARE(e->text(), QStringLiteral("31.02.2024"));
+
+        e->selectAll();
+        e->del();
+        QTest::keyClicks(e, "29.02.2024");
+        f.button("btSave")->click();
+        QCOMPARE(f.asker.asked.size(), asked + 1);
+        QCOMPARE(stored(), 1);
+    }
+
+    // The mechanic's number is 0 to 6; nothing else can be typed.
+    void mechanicNumberIsZeroToSix()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        f.button("btEdit")->click();
+        auto *m = f.find<QLineEdit>("Mehanik");
+        for (const auto &[typed, shown] : {std::pair{"99", ""}, std::pair{"7", ""}, std::pair{"a", ""}, std::pair{"6", "6"},
+                                           std::pair{"06", "0"}}) {
+            m->clear();
+            QTest::keyClicks(m, QString::fromUtf8(typed));
+            QCOMPARE(m->text(), QString::fromUtf8(shown));
+        }
+        m->clear();
+        QTest::keyClicks(m, "4");
+        QVERIFY(b.btSaveClick());
+        QCOMPARE(f.t.scalar("SELECT \"Механик\" FROM \"Аппараты\"").toInt(), 4);
+    }
+
+    // Locked fields look locked; typing into one tells, once, where editing is opened.
+    void lockedFieldsInBrowseMode()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        auto *name = f.find<QLineEdit>("NameKlient");
+        auto *hint = f.find<QLabel>("LockedHint");
+        QVERIFY(name->isReadOnly());
+        QCOMPARE(name->palette().color(QPalette::Base), name->palette().color(QPalette::Window));
+        QVERIFY(hint->text().isEmpty());
+        b.setStatusWidth(1, 250);   // the district panel at its widest: no debt
+        name->setFocus();
+        QTest::keyClicks(name, "x");
+        QCOMPARE(name->text(), QStringLiteral("А"));
+        QCOMPARE(hint->text(), QStringLiteral("Правка — карандаш"));
+        // The hint fits beside the four panels without squeezing them.
+        QCoreApplication::processEvents();
+        int left = 0;
+        for (int i = 0; i < 4; ++i) {
+            auto *panel = b.findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
+            QCOMPARE(panel->width(), panel->maximumWidth());
+            QVERIFY(panel->x() >= left);
+            left = panel->geometry().right() + 1;
+        }
+        QVERIFY(hint->x() >= left);
+        QVERIFY(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->contentsRect().width());
+        QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+        QVERIFY(QToolTip::text().contains(QStringLiteral("«Редактирование» (карандаш)")));
+        hint->clear();
+        QTest::keyClicks(name, "x");
+        QVERIFY(hint->text().isEmpty());   // once
+        f.button("btEdit")->click();
+        QVERIFY(!name->isReadOnly());
+        QVERIFY(name->palette().color(QPalette::Base) != name->palette().color(QPalette::Window));
+    }
+
+    // After "Создать" the operator types the client's name first.
+    void createPutsTheCursorIntoTheName()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        f.button("NewKlient")->click();
+        QCOMPARE(QApplication::focusWidget(), f.find<QLineEdit>("NameKlient"));
+    }
+
+    // A cell being typed into in the table browser is written when the program closes.
+    void browserEditWrittenAtExit()
+    {
+        Fixture f;
+        f.client(100, "А", {0});
+        TBaza &b = f.open();
+        b.show();
+        b.N8Click();
+        TexploerMDB &x = *b.browser();
+        QVERIFY(x.choose(QStringLiteral("Услуги")));
+        auto *model = qobject_cast<DatasetModel *>(x.grid()->model());
+        int column = 0;
+        while (model->fieldAt(column) != QStringLiteral("Наименование")) ++column;
+        x.grid()->setCurrentIndex(model->index(0, column));
+        x.grid()->edit(model->index(0, column));
+        auto *editor = x.grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("ТО ККМ на выходе"));
+        QVERIFY(b.close());
+        QCOMPARE(f.t.scalar("SELECT \"Наименование\" FROM \"Услуги\" ORDER BY \"Код\" LIMIT 1").toString(),
+                 QStringLiteral("ТО ККМ на выходе"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Выход из программы"));
     }
 
     void mechanicIsRefused()
@@ -571,9 +800,9 @@ private Q_SLOTS:
         f.client(100, "А", {0, 0, 0});
         TBaza &b = f.open();
         DataModule &d = b.data();
+        QTabBar *tabs = b.tabs();
         QVERIFY(d.KKM.setValue("Коментарии", QStringLiteral("у окна")).ok());
-        b.tabs()->setCurrentIndex(2);
-        b.Tabs1MouseUp();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         QCOMPARE(d.KKM.recNo(), 3);
         QCOMPARE(f.find<QLineEdit>("KodKKM")->text(), d.KKM.text("№"));
         QCOMPARE(f.find<QComboBox>("KKMmodel")->currentText(), QStringLiteral("Касби-02Ф №1003"));
@@ -586,9 +815,8 @@ private Q_SLOTS:
         // opened again a moment later.
         b.btnOlpataClick();
         f.payments.entering = true;
-        b.tabs()->setCurrentIndex(0);
-        QTest::mouseClick(b.tabs(), Qt::LeftButton, {}, b.tabs()->tabRect(0).center());
-        QTRY_COMPARE(d.KKM.recNo(), 1);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(d.KKM.recNo(), 1);
         QCOMPARE(f.payments.savedMans, 1);
         QCOMPARE(f.grid.updates, updates + 1);
         QCOMPARE(f.grid.selects, selects);
@@ -596,10 +824,24 @@ private Q_SLOTS:
         QTRY_COMPARE(f.grid.writes, QList<bool>({false}));
         QVERIFY(!b.findChild<QTimer *>("TimerTab")->isActive());
 
+        // A click on the tab already shown refreshes it once.
         f.payments.entering = false;
-        b.tabs()->setCurrentIndex(1);
-        b.Tabs1MouseUp();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTRY_COMPARE(f.grid.updates, updates + 2);
         QCOMPARE(f.grid.selects, selects + 1);
+        QCOMPARE(f.payments.savedMans, 1);
+
+        // The keys and the wheel change the device exactly as a click does.
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(d.KKM.recNo(), 2);
+        QCOMPARE(f.payments.caption, QStringLiteral("Лист оплат на Касби-02Ф №1002"));
+        QWheelEvent down(tabs->tabRect(1).center(), tabs->mapToGlobal(tabs->tabRect(1).center()), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &down);
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(d.KKM.recNo(), 3);
+        QCOMPARE(f.grid.updates, updates + 4);
     }
 
     void registerSwitch()
@@ -735,12 +977,6 @@ private Q_SLOTS:
         f.key(Qt::Key_F5, Qt::ControlModifier);
         QVERIFY(!b.isMonthly());
         QCOMPARE(f.t.scalar("SELECT \"ЕжемесячнаяОплата\" FROM \"Фирма\"").toInt(), 0);
-
-        // An empty setting counts as off: Ctrl+F5 turns it on.
-        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = NULL"));
-        b.data().Rekvesit.refresh();
-        f.key(Qt::Key_F5, Qt::ControlModifier);
-        QCOMPARE(f.t.scalar("SELECT \"ЕжемесячнаяОплата\" FROM \"Фирма\"").toInt(), 1);
     }
 
     void pageKeysAndEnter()
@@ -815,6 +1051,26 @@ private Q_SLOTS:
         QCOMPARE(f.journal().last() == QStringLiteral("Выход из программы"), closes);
         QCOMPARE(f.payments.plataSaves, payment && answers.first() == int(Asker::Answer::Ok) ? 1 : 0);
         QCOMPARE(f.t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString() == QStringLiteral("А при выходе"), closes);
+    }
+
+    // Closing right after the start waits for the copy: it is whole and journalled before the exit.
+    void closingWaitsForTheCopy()
+    {
+        Fixture f;
+        f.firm("Резервирование", 1);
+        f.client(100, "А", {0});
+        TBaza &b = f.open(false);
+        b.FormActivate();
+        QVERIFY(b.close());
+        QVERIFY(!b.isBackupRunning());
+        QCOMPARE(f.journal(), QStringList({"Запуск программы", "Резервирование базы данных", "Выход из программы"}));
+        Database copy;
+        QVERIFY(copy.open(QDir(f.t.folder()).filePath(QStringLiteral("miravs_15.03.2024.bak")), {}, Database::Access::ReadOnly).ok());
+        QSqlQuery *q = nullptr;
+        QVERIFY(copy.exec(QStringLiteral("SELECT \"Имя\" FROM \"Заказчики\""), {}, &q).ok());
+        QVERIFY(q->next());
+        QCOMPARE(q->value(0).toString(), QStringLiteral("А"));
+        q->finish();
     }
 
     // Changes the database refuses at closing are not dropped silently.

@@ -47,6 +47,11 @@ private Q_SLOTS:
         QCOMPARE(f.Polzovatel->toolTip(), QStringLiteral("Дважды кликните для смены"));
         f.session.LOGwrite(QStringLiteral("Запуск программы"));
         QCOMPARE(f.journalUsers(), QStringList{QString()});
+        // Nobody to change to: a word instead of an empty list whose "Отмена" ends the program.
+        f.SmenaPolzovatela->trigger();
+        QVERIFY(f.asker.dialogs.isEmpty());
+        QCOMPARE(f.closeRequests, 0);
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("нет учётных записей")));
     }
 
     void startupLoginClosesItselfOnTheRightPassword()

@@ -1,5 +1,6 @@
 // The command-line tool as a user runs it: odd arguments, files that are not ours.
 
+#include "passwords.h"
 #include "testdb.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 class TstMiravdb : public QObject {
     Q_OBJECT
 
@@ -17,11 +22,13 @@ class TstMiravdb : public QObject {
         int code = -1;
         QString out, err;
     };
-    static Run run(const QStringList &args, const QString &folder)
+    static Run run(const QStringList &args, const QString &folder, const QByteArray &input = {})
     {
         QProcess p;
         p.setWorkingDirectory(folder);
         p.start(QStringLiteral(MIRAVDB_PATH), args);
+        p.write(input);
+        p.closeWriteChannel();
         Run r;
         if (!p.waitForFinished(60000)) return r;
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -85,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(other) & 0x7077, perms);
     }
 
+    // A damaged page is found by the check, which names the file and what it found; a pipe in
+    // the file's place is refused at once instead of waited on.
+    void checkFindsDamage()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("miravs.mdb");
+        {
+            mirav::test::TestDb t;
+            t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                   "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('%.200c', 'x') FROM n");
+            t.db().close();
+            QVERIFY(QFile::copy(t.path(), file));
+        }
+        Run r = run({"check", "miravs.mdb"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        mirav::test::damagePage(file, "Заказчики");
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("повреждена"), qPrintable(r.err));
+        QVERIFY(r.err.contains(file));
+        QVERIFY(!r.out.contains("полна"));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::remove(file));
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+#endif
+    }
+
     void createThenCheck()
     {
         QTemporaryDir dir;
@@ -97,6 +134,106 @@ private Q_SLOTS:
         r = run({"check", "miravs.mdb"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("полна"));
+    }
+
+    // The demo has one account for each role, with the passwords the README lists, and a journal
+    // of whole sessions in time order.
+    void demoAccountsAndJournal()
+    {
+        QTemporaryDir dir;
+        Run r = run({"demo", "miravs.mdb", "--clients", "40"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains("учётных записей 5"));
+        mirav::Database db;
+        QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
+        const QList<QStringList> readme = {{"Сафина Гульнара Рашидовна", "Администратор", "1111"},
+                                           {"Петрова Елена Викторовна", "Бухгалтер", "2222"},
+                                           {"Галиев Ильдар Фаритович", "Оператор", "3333"},
+                                           {"Нуриев Рустем Маратович", "Механик", "4444"},
+                                           {"Хасанов Артур Ильдусович", "Программист", "5555"}};
+        QSqlQuery *q = nullptr;
+        QVERIFY(db.exec("SELECT \"Пользователь\", \"Права\", \"Пароль\" FROM \"Пользователи\" ORDER BY \"№\"", {}, &q).ok());
+        for (const QStringList &a : readme) {
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toString(), a[0]);
+            QCOMPARE(q->value(1).toString(), a[1]);
+            QVERIFY(mirav::Passwords::isRecord(q->value(2).toString()));
+            QVERIFY(mirav::Passwords::verify(a[2], q->value(2).toString()).ok);
+        }
+        QVERIFY(!q->next());
+        q->finish();
+
+        // Sessions: times rise, each "Запуск программы" is closed by "Выход из программы" first.
+        QVERIFY(db.exec("SELECT \"Дата\" || ' ' || \"Время\", \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q).ok());
+        QString last;
+        bool open = false;
+        int sessions = 0;
+        while (q->next()) {
+            const QString when = q->value(0).toString(), action = q->value(1).toString();
+            QVERIFY2(when >= last, qPrintable(when + " < " + last));
+            last = when;
+            if (action == u"Запуск программы") {
+                QVERIFY(!open);
+                open = true;
+                ++sessions;
+            } else {
+                QVERIFY2(open, qPrintable(action));
+                if (action == u"Выход из программы") open = false;
+            }
+        }
+        q->finish();
+        QVERIFY(!open);
+        QVERIFY(sessions > 5);
+    }
+
+    // Accounts from the shell: roles are checked, the password is read from standard input and
+    // stored as the login checks it.
+    void userCommands()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(run({"create", "miravs.mdb"}, dir.path()).code, 0);
+        auto accounts = [&dir]() {
+            mirav::Database db;
+            QStringList out;
+            if (!db.open(dir.filePath("miravs.mdb")).ok()) return out;
+            QSqlQuery *q = nullptr;
+            if (!db.exec("SELECT \"Пользователь\", \"Права\", \"Пароль\" FROM \"Пользователи\" ORDER BY \"№\"", {}, &q).ok()) return out;
+            while (q->next()) out << q->value(0).toString() + u'/' + q->value(1).toString() + u'/' + q->value(2).toString();
+            q->finish();
+            return out;
+        };
+        Run r = run({"user", "miravs.mdb", "add", "Иванов И. И.", "администратор"}, dir.path(), "secret\n");
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("Неизвестная роль «администратор»") && r.err.contains("Программист"), qPrintable(r.err));
+        QCOMPARE(accounts(), QStringList());
+        r = run({"user", "miravs.mdb", "rename", "Иванов И. И."}, dir.path());
+        QCOMPARE(r.code, 2);
+
+        r = run({"user", "miravs.mdb", "add", "Иванов И. И.", "Администратор"}, dir.path(), "secret\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(run({"user", "miravs.mdb", "add", "Иванов И. И.", "Механик"}, dir.path(), "\n").code == 0);
+        QStringList a = accounts();
+        QCOMPARE(a.size(), 2);
+        QVERIFY(a[0].startsWith("Иванов И. И./Администратор/pbkdf2-sha256$"));
+        QVERIFY(mirav::Passwords::verify("secret", a[0].section(u'/', 2)).ok);
+        QVERIFY(mirav::Passwords::verify("", a[1].section(u'/', 2)).ok);   // an empty password is hashed too
+        r = run({"user", "miravs.mdb", "list"}, dir.path());
+        QVERIFY(r.out.contains("№1\tАдминистратор\tИванов И. И.") && r.out.contains("№2\tМеханик\tИванов И. И."));
+        QVERIFY(!r.out.contains("pbkdf2"));
+
+        // Two accounts share the name: they are told apart by number.
+        r = run({"user", "miravs.mdb", "passwd", "Иванов И. И."}, dir.path(), "new\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("№1, №2"), qPrintable(r.err));
+        QVERIFY(run({"user", "miravs.mdb", "passwd", "№2"}, dir.path(), "new\n").code == 0);
+        QVERIFY(mirav::Passwords::verify("new", accounts()[1].section(u'/', 2)).ok);
+        QVERIFY(run({"user", "miravs.mdb", "remove", "№1"}, dir.path()).code == 0);
+        a = accounts();
+        QCOMPARE(a.size(), 1);
+        QVERIFY(a[0].startsWith("Иванов И. И./Механик/"));
+        r = run({"user", "miravs.mdb", "remove", "Петров"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("Учётной записи «Петров» нет."));
     }
 };
 

@@ -1,0 +1,534 @@
+#include "billing.h"
+
+#include "asker.h"
+#include "billinglogic.h"
+#include "busycursor.h"
+#include "clock.h"
+#include "counter.h"
+#include "journaltexts.h"
+#include "session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace mirav::billing {
+
+namespace {
+const QString kTitle = QStringLiteral("Мирав");
+QString keyFilter(const QVariant &key)
+{
+    return QStringLiteral("Код = ") + (key.isNull() ? QStringLiteral("0") : QString::number(key.toLongLong()));
+}
+} // namespace
+
+TBilling::TBilling(TBaza &baza)
+    : m_baza(baza), m_data(baza.data()),
+      m_keyLines(baza.database(), QStringLiteral("KeyLines"), QStringLiteral("ДанныеСчётов"), Dataset::Writes::Batch, this)
+{
+    m_page = new TSchetPage(m_data, baza.pageSchet());
+    if (QLayout *l = baza.pageSchet()->layout()) l->addWidget(m_page);
+    m_btFinds = baza.findChild<QToolButton *>(QStringLiteral("btFinds"));
+    // NewShet follows the search button: both are off while a record is being entered.
+    if (m_btFinds) m_btFinds->installEventFilter(this);
+
+    TSchetPage &p = *m_page;
+    connect(p.ToolButton20, &QToolButton::clicked, this, &TBilling::ToolButton20Click);
+    connect(p.ToolButton23, &QToolButton::clicked, this, &TBilling::ToolButton23Click);
+    connect(p.ToolButton28, &QToolButton::clicked, this, &TBilling::ToolButton28Click);
+    connect(p.ToolButton31, &QToolButton::clicked, this, &TBilling::ToolButton31Click);
+    connect(p.NewShet, &QToolButton::clicked, this, &TBilling::NewShetClick);
+    connect(p.SchetSave, &QToolButton::clicked, this, &TBilling::SchetSaveClick);
+    connect(p.DeleteSchet, &QToolButton::clicked, this, &TBilling::DeleteSchetClick);
+    connect(p.ToolButton38, &QToolButton::clicked, this, &TBilling::ToolButton38Click);
+    connect(p.ToolButton37, &QToolButton::clicked, this, &TBilling::ToolButton37Click);
+    connect(p.PredoplataSchet, &QAction::triggered, this, &TBilling::PredoplataSchetClick);
+    connect(p.N3, &QAction::triggered, this, &TBilling::N3Click);
+    connect(p.VuborSchet, &QComboBox::currentIndexChanged, this, &TBilling::VuborSchetSelect);
+    connect(p.GridSchet, &TLinesGrid::appendRequested, this, [this]() { appendLine(); });
+    connect(p.GridSchet, &TLinesGrid::removeRequested, this, &TBilling::removeLine);
+    // The grid's keys are seen before the main window's: Enter there hands the cell over instead
+    // of moving on to the next control.
+    qApp->installEventFilter(this);
+    setEntryOpen(false);
+}
+
+TBilling::~TBilling()
+{
+    qApp->removeEventFilter(this);
+    m_baza.install(static_cast<component::BillingPage *>(nullptr));
+}
+
+void TBilling::install() { m_baza.install(static_cast<component::BillingPage *>(this)); }
+
+void TBilling::report(const Status &st)
+{
+    if (!st.ok()) Asker::current().error(&m_baza, kTitle, st.message());
+}
+
+bool TBilling::hasClient() const { return !m_data.Klient.isEmpty() && !m_data.Klient.value(QStringLiteral("№")).isNull(); }
+
+bool TBilling::schetSaveEnabled() const { return m_page->SchetSave->isEnabled(); }
+
+QString TBilling::vuborSchetText() const { return m_page->VuborSchet->currentText(); }
+
+void TBilling::ToolButton38Click() { m_baza.ToolButton38Click(); }
+void TBilling::ToolButton37Click() { m_baza.ToolButton37Click(); }
+
+// ---------------------------------------------------------------------------------------------
+// Showing documents
+
+void TBilling::FormCreate()
+{
+    if (Status st = m_keyLines.open(); !st) report(st);
+    m_keyLines.setFilter(QStringLiteral("Код = 0"));
+    m_data.SchetCount.setFilter(QStringLiteral("Код = 0"));
+    m_page->Notebook2->setCurrentIndex(0);
+    m_page->VuborSchet->setCurrentIndex(kStartKind);
+    VuborSchetSelect();
+    // The first refresh hands the service names over already.
+    UpdateListUslugs();
+}
+
+void TBilling::VuborSchetSelect() { m_page->layOut(m_page->VuborSchet->currentIndex()); }
+
+void TBilling::SelectSchet()
+{
+    BusyCursor busy;
+    Dataset &schet = m_data.Schet;
+    TSchetPage &p = *m_page;
+    // A document being entered stays the shown one whatever moved the cursor.
+    if (!m_newKey.isNull()) schet.locate(QStringLiteral("Код"), m_newKey);
+    const int count = schet.recordCount();
+    p.CountSchets->setText(count > 0 ? QStringLiteral("%1/%2").arg(schet.recNo()).arg(count) : QStringLiteral("0/0"));
+    const QString lines = keyFilter(count > 0 ? schet.value(QStringLiteral("Код")) : QVariant());
+    if (m_data.Uslugi.filter() != lines) report(m_data.Uslugi.setFilter(lines));
+    p.LabelNschet->setEnabled(count > 0);
+    setEntryOpen(!m_newKey.isNull());
+}
+
+void TBilling::showDocumentKind()
+{
+    Dataset &schet = m_data.Schet;
+    // The selector of a document being entered belongs to it.
+    if (!m_newKey.isNull() || schet.isEmpty()) return;
+    const QVariant kind = schet.value(QStringLiteral("Тип"));
+    if (kind.isNull() || kind.toInt() < 0 || kind.toInt() >= kKinds) return;
+    m_page->VuborSchet->setCurrentIndex(kind.toInt());
+    VuborSchetSelect();
+}
+
+void TBilling::showStored()
+{
+    SelectSchet();
+    showDocumentKind();
+}
+
+void TBilling::btnSchetClick()
+{
+    if (!commitTyping()) return;
+    m_data.Schet.last();
+    showStored();
+}
+
+void TBilling::navigate(void (Dataset::*move)())
+{
+    Dataset &schet = m_data.Schet;
+    // A number or date just put right goes with the document it belongs to, or not at all.
+    if (schet.isEmpty() || !commitTyping()) return;
+    (schet.*move)();
+    showStored();
+}
+
+void TBilling::ToolButton20Click() { navigate(&Dataset::first); }
+void TBilling::ToolButton23Click() { navigate(&Dataset::prior); }
+void TBilling::ToolButton28Click() { navigate(&Dataset::next); }
+void TBilling::ToolButton31Click() { navigate(&Dataset::last); }
+
+void TBilling::updateNewShet()
+{
+    const bool on = m_newKey.isNull() && hasClient() && m_btFinds && m_btFinds->isEnabled();
+    m_page->NewShet->setEnabled(on);
+    m_page->PredoplataSchet->setEnabled(on);
+    m_page->N3->setEnabled(on);
+}
+
+void TBilling::setBrowseButtons()
+{
+    TSchetPage &p = *m_page;
+    const bool any = !m_data.Schet.isEmpty();
+    for (QToolButton *b : {p.ToolButton20, p.ToolButton23, p.ToolButton28, p.ToolButton31, p.ToolButton38, p.ToolButton37})
+        b->setEnabled(any);
+    p.DeleteSchet->setEnabled(any);
+    p.SchetSave->setEnabled(false);
+    updateNewShet();
+}
+
+void TBilling::setEntryOpen(bool open)
+{
+    TSchetPage &p = *m_page;
+    if (open) {
+        for (QToolButton *b : p.toolBar5Buttons()) b->setEnabled(b == p.SchetSave);
+        p.PredoplataSchet->setEnabled(false);
+        p.N3->setEnabled(false);
+    } else {
+        setBrowseButtons();
+    }
+    p.VuborSchet->setEnabled(open);
+    p.setSelectorWide(open);
+    p.NamberSchet->setEnabled(false);
+    p.DataSchet->setEnabled(open);
+    for (QWidget *w : p.notebookFields()) w->setEnabled(open);
+    p.GridSchet->setEnabled(open);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pick lists
+
+QStringList TBilling::currentPrices() const
+{
+    Dataset &services = m_data.ListUslugi;
+    const int price = services.fieldIndex(QStringLiteral("Цена"));
+    QVector<QVariant> prices;
+    for (int r = 0; r < services.recordCount(); ++r) prices << services.valueAt(r, price);
+    return pricePickList(hasClient() ? m_data.Klient.text(QStringLiteral("Тариф")) : QString(), prices);
+}
+
+void TBilling::UpdateListUslugs()
+{
+    Dataset &services = m_data.ListUslugi;
+    const int name = services.fieldIndex(QStringLiteral("Наименование"));
+    QStringList names;
+    for (int r = 0; r < services.recordCount(); ++r) names << services.valueAt(r, name).toString();
+    m_baza.ListDUslug = names;
+    m_baza.ListCUslug = currentPrices();
+}
+
+void TBilling::applyPickLists(const QStringList &names, const QStringList &)
+{
+    m_page->GridSchet->setPickLists(names, currentPrices());
+}
+
+// ---------------------------------------------------------------------------------------------
+// New documents and their lines
+
+bool TBilling::keyTaken(int key, Status &failure)
+{
+    // A key is free only when neither a document nor a stray line holds it.
+    if (!failure.ok()) return true;
+    const QString f = keyFilter(key);
+    for (Dataset *ds : {&m_data.SchetCount, &m_keyLines}) {
+        Status st = ds->setFilter(f);
+        if (st) st = ds->refresh();
+        if (!st) {
+            failure = st;
+            return true;
+        }
+        if (ds->recordCount() > 0) return true;
+    }
+    return false;
+}
+
+bool TBilling::NewShetClick()
+{
+    if (!m_newKey.isNull() || !hasClient()) return false;
+    if (!commitTyping()) return false;
+    TSchetPage &p = *m_page;
+    Dataset &schet = m_data.Schet;
+    Status failure;
+    const int key = newDocumentKey(Clock::current().now(), randomBelow,
+                                   [this, &failure](int k) { return keyTaken(k, failure); });
+    if (!failure.ok() || key == 0) {
+        report(failure.ok() ? Status::failure(QStringLiteral("Не удалось подобрать код нового документа.")) : failure);
+        return false;
+    }
+    Status st = schet.append();
+    if (st) st = schet.setValue(QStringLiteral("№Заказчика"), m_data.Klient.value(QStringLiteral("№")));
+    if (st) st = schet.setValue(QStringLiteral("Код"), key);
+    if (st) st = schet.setValue(QStringLiteral("Дата"), Clock::today());
+    if (st) st = schet.post();
+    if (!st) {
+        schet.cancel();
+        report(st);
+        return false;
+    }
+    m_newKey = key;
+    // Its client must stay the current one until it is saved.
+    m_baza.setToolBar1Enabled(false);
+    SelectSchet();
+    appendLine();
+    p.GridSchet->setFocus();
+    p.GridSchet->openCurrentEditor();
+    return true;
+}
+
+void TBilling::UslugiAfterInsert()
+{
+    Dataset &lines = m_data.Uslugi;
+    lines.setValue(QStringLiteral("Код"), m_newKey.isNull() ? m_data.Schet.value(QStringLiteral("Код")) : m_newKey);
+    lines.setValue(QStringLiteral("Количество"), 1);
+    lines.setValue(QStringLiteral("Цена"), QVariant::fromValue(Money()));
+}
+
+bool TBilling::appendLine()
+{
+    if (m_newKey.isNull()) return false;
+    if (Status st = m_data.Uslugi.append(); !st) {
+        report(st);
+        return false;
+    }
+    UslugiAfterInsert();
+    return true;
+}
+
+void TBilling::removeLine()
+{
+    Dataset &lines = m_data.Uslugi;
+    if (m_newKey.isNull() || lines.isEmpty()) return;
+    report(lines.remove());
+}
+
+Status TBilling::fillLine(const BillLine &line)
+{
+    Dataset &lines = m_data.Uslugi;
+    Status st = lines.setValue(QStringLiteral("Услуги"), line.service);
+    if (st) st = lines.setValue(QStringLiteral("Количество"), line.quantity);
+    if (st) st = lines.setValue(QStringLiteral("Цена"), QVariant::fromValue(line.price));
+    if (st) st = lines.post();
+    return st;
+}
+
+Status TBilling::fillLines(const QVector<BillLine> &lines)
+{
+    // The grid's open cell would write its own text over the line it was opened on as the lines
+    // move under it: it is closed while they are filled and opens again on the last one.
+    TLinesGrid *grid = m_page->GridSchet;
+    const bool open = grid->isEnabled();
+    grid->setEnabled(false);
+    Status st;
+    // The new document's open line takes the first; each further one gets a line of its own.
+    for (int i = 0; st && i < lines.size(); ++i) {
+        if (i > 0 && !appendLine()) st = Status::failure(QStringLiteral("Не удалось добавить строку документа."));
+        if (st) st = fillLine(lines[i]);
+    }
+    grid->setEnabled(open);
+    return st;
+}
+
+void TBilling::PredoplataTOSchet()
+{
+    const QVariant tariff = m_data.Klient.value(QStringLiteral("Тариф"));
+    report(fillLines(prepaymentLines(maintenanceWord(m_baza.registerCaption()), Clock::today(),
+                                     tariff.isNull() ? Money() : tariff.value<Money>())));
+}
+
+void TBilling::PredoplataSchetClick()
+{
+    if (!NewShetClick()) return;
+    PredoplataTOSchet();
+}
+
+void TBilling::N3Click()
+{
+    if (!NewShetClick()) return;
+    Dataset &defaults = m_data.NewPusk;
+    // The marks are changed elsewhere (settings): read them as they stand now.
+    if (Status st = defaults.refresh(); !st) return report(st);
+    const int name = defaults.fieldIndex(QStringLiteral("Наименование"));
+    const int price = defaults.fieldIndex(QStringLiteral("Цена"));
+    QVector<DefaultService> services;
+    for (int r = 0; r < defaults.recordCount(); ++r) {
+        const QVariant p = defaults.valueAt(r, price);
+        services.append({defaults.valueAt(r, name).toString(), p.isNull() ? Money() : p.value<Money>()});
+    }
+    const QVariant tariff = m_data.Klient.value(QStringLiteral("Тариф"));
+    report(fillLines(newContractLines(services, maintenanceWord(m_baza.registerCaption()), Clock::today(),
+                                      tariff.isNull() ? Money() : tariff.value<Money>())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and deleting
+
+bool TBilling::commitTyping()
+{
+    TSchetPage &p = *m_page;
+    if (!p.GridSchet->commitEditor()) return false;
+    for (const auto &[box, label] : p.dateFields()) {
+        if (!box->isEnabled()) continue;
+        if (const auto error = dateError(label, box->text())) {
+            Asker::current().error(&m_baza, kTitle, *error);
+            box->setFocus();
+            return false;
+        }
+    }
+    for (Dataset *ds : {&m_data.Schet, &m_data.Uslugi}) {
+        if (Status st = ds->post(); !st) {
+            report(st);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TBilling::SchetSaveClick()
+{
+    BusyCursor busy;
+    TSchetPage &p = *m_page;
+    Dataset &schet = m_data.Schet;
+    Dataset &lines = m_data.Uslugi;
+    Database &db = m_baza.database();
+    if (!commitTyping()) return false;
+
+    const bool isNew = !m_newKey.isNull();
+    if (isNew) {
+        if (!schet.locate(QStringLiteral("Код"), m_newKey)) {
+            report(Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика.")));
+            return false;
+        }
+        const int kind = p.VuborSchet->currentIndex();
+        const auto rates = documentRates(m_data.Rekvesit.value(QStringLiteral("НДС")), m_data.Rekvesit.value(QStringLiteral("НсП")));
+        if (!rates) {
+            report(rates.status());
+            return false;
+        }
+        auto refused = [&](const Status &why) {
+            report(Status::failure(QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. %2 Исправьте счётчик в "
+                                                  "окне «Настройки...» на странице «Текущие номера документов» и сохраните "
+                                                  "документ снова.")
+                                       .arg(kindCaption(kind), why.message()),
+                                   why.detail()));
+            return false;
+        };
+        if (Status st = checkCounter(db, counterField(kind)); !st) return refused(st);
+
+        // The number, the header and the lines reach the database together or not at all; a
+        // refused write leaves the counter where it was, so the next try takes the same number.
+        Status st;
+        {
+            Transaction tx(db, TxMode::Immediate);
+            st = tx.status();
+            Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
+            if (!number) {
+                if (!checkCounter(db, counterField(kind))) return refused(number.status());
+                report(number.status());
+                return false;
+            }
+            st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
+            if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
+            if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
+            if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
+            if (st) st = schet.post();
+            if (st) st = schet.applyUpdates();
+            if (st) st = lines.applyUpdates();
+            if (st) st = tx.commit();
+        }
+        if (!st) {
+            // The batches are pending again; the document stays new: no kind, number or rates
+            // until a save succeeds.
+            schet.locate(QStringLiteral("Код"), m_newKey);
+            for (const char *f : {"Номер", "Тип", "нНДС", "нНСП"}) schet.setValue(QString::fromUtf8(f), QVariant());
+            schet.post();
+            report(st);
+            return false;
+        }
+        m_newKey = QVariant();
+        // The firm record shows the counter as the database now holds it.
+        report(m_data.Rekvesit.refresh());
+    } else {
+        Status st;
+        {
+            Transaction tx(db);
+            st = tx.status();
+            if (st) st = schet.applyUpdates();
+            if (st) st = lines.applyUpdates();
+            if (st) st = tx.commit();
+        }
+        if (!st) {
+            report(st);
+            return false;
+        }
+    }
+
+    // Both read again as the database holds them, on the same document.
+    report(schet.refresh());
+    report(lines.refresh());
+    setBrowseButtons();
+    SelectSchet();
+    m_baza.session().LOGwrite(journal::billSaved(vuborSchetText(), p.NamberSchet->text(), p.DataSchet->text()));
+    // The number and the date just given can be put right until another document is shown.
+    p.NamberSchet->setVisible(true);
+    p.NamberSchet->setEnabled(true);
+    p.DataSchet->setEnabled(true);
+    m_baza.setToolBar1Enabled(true);
+    return true;
+}
+
+void TBilling::DeleteSchetClick()
+{
+    Dataset &schet = m_data.Schet;
+    Dataset &lines = m_data.Uslugi;
+    if (schet.isEmpty() || !m_newKey.isNull()) return;
+    if (!m_baza.session().CheckPrava(rights::DeleteSchet)) return;
+    if (Asker::current().ask(&m_baza, QStringLiteral("Удаление"), QStringLiteral("Удалить выбранный счёт?"),
+                             Asker::Icon::Question, Asker::Buttons::YesNo) != Asker::Answer::Yes)
+        return;
+    BusyCursor busy;
+    TSchetPage &p = *m_page;
+    const QString kind = vuborSchetText(), number = p.NamberSchet->text(), date = p.DataSchet->text();
+
+    // The header and its lines go together.
+    Status st = schet.remove();
+    while (st && !lines.isEmpty()) {
+        lines.first();
+        st = lines.remove();
+    }
+    if (st) {
+        Transaction tx(m_baza.database());
+        st = tx.status();
+        if (st) st = schet.applyUpdates();
+        if (st) st = lines.applyUpdates();
+        if (st) st = tx.commit();
+    }
+    if (!st) {
+        // What is shown stays what the database holds: the document is still there.
+        schet.cancelUpdates();
+        lines.cancelUpdates();
+        report(st);
+        showStored();
+        return;
+    }
+    setBrowseButtons();
+    showStored();
+    m_baza.session().LOGwrite(journal::billDeleted(kind, number, date));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TBilling::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_btFinds && e->type() == QEvent::EnabledChange) {
+        updateNewShet();
+        return false;
+    }
+    TLinesGrid *grid = m_page ? m_page->GridSchet : nullptr;
+    if (!grid || !grid->isEnabled()) return false;
+    if (e->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != grid->window() || (w != grid && !grid->isAncestorOf(w))) return false;
+        // Once per key, at the control that has it.
+        QWidget *focus = QApplication::focusWidget();
+        const bool target = focus && focus->window() == grid->window() ? w == focus : (w == grid->openEditor() || w == grid);
+        if (target) return grid->handleKey(static_cast<QKeyEvent *>(e));
+    } else if (e->type() == QEvent::MouseButtonPress) {
+        return grid->handleMousePress(watched);
+    }
+    return false;
+}
+
+} // namespace mirav::billing

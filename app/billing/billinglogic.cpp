@@ -1,0 +1,134 @@
+#include "billinglogic.h"
+
+#include "dates.h"
+#include "registerlogic.h"
+
+#include <limits>
+
+namespace mirav::billing {
+
+QStringList kindCaptions()
+{
+    return {QStringLiteral("Счёт - фактура"), QStringLiteral("Акт работ"), QStringLiteral("Платёжное требование"),
+            QStringLiteral("Счёт для оплаты"), QStringLiteral("Накладная")};
+}
+
+QString kindCaption(int kind) { return kindCaptions().value(kind); }
+
+QString counterField(int kind)
+{
+    static const QStringList fields = {QStringLiteral("СчётФактура№"), QStringLiteral("Акт№"), QStringLiteral("ПлТребование"),
+                                       QStringLiteral("Счёт№"), QStringLiteral("Накладная№")};
+    return fields.value(kind);
+}
+
+int newDocumentKey(const QDateTime &now, const std::function<int(int)> &randomBelow, const std::function<bool(int)> &taken)
+{
+    // The same form and the same search for a free number as a new client's.
+    return newClientNumber(now, randomBelow, taken);
+}
+
+HeaderLayout headerLayout(int kind)
+{
+    if (kind == int(DocumentKind::SchetFaktura) || kind == int(DocumentKind::Nakladnaia))
+        return {kind == int(DocumentKind::Nakladnaia) ? 1 : 0, 44, 50, 53, 72, 138};
+    return {0, 0, 10, 13, 32, 178};
+}
+
+Result<TaxRates> documentRates(const QVariant &firmNds, const QVariant &firmNsp)
+{
+    TaxRates rates;
+    struct Rate {
+        const QVariant &firm;
+        QVariant &stored;
+        const char *name;
+    };
+    for (const Rate &r : {Rate{firmNds, rates.nds, "НДС"}, Rate{firmNsp, rates.nsp, "НсП"}}) {
+        if (r.firm.isNull() || !r.firm.isValid() || r.firm.toString().trimmed().isEmpty()) continue;
+        bool whole = false;
+        const qint64 n = r.firm.toString().trimmed().toLongLong(&whole);
+        if (!whole || n < 0 || n > std::numeric_limits<quint16>::max())
+            return Status::failure(QStringLiteral("Ставка %1 в настройках («%2») не может быть записана в документ: ставка — "
+                                                  "целое число процентов от 0 до 65535. Исправьте её в окне «Настройки...» "
+                                                  "в разделе «Налоги» и сохраните документ снова.")
+                                       .arg(QString::fromUtf8(r.name), r.firm.toString()));
+        r.stored = int(n);
+    }
+    return rates;
+}
+
+std::optional<QString> quantityError(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool whole = false;
+    const qint64 n = t.toLongLong(&whole);
+    if (whole && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) return std::nullopt;
+    return QStringLiteral("Количество «%1» не является целым числом. Введите количество, например 1 или 12.").arg(t.left(60));
+}
+
+std::optional<QString> priceError(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || Money::parse(t)) return std::nullopt;
+    return QStringLiteral("Цена «%1» не является суммой. Введите цену, например 150 или 150,50.").arg(t.left(60));
+}
+
+std::optional<QString> dateError(const QString &label, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || parseDate(t)) return std::nullopt;
+    return QStringLiteral("«%1»: дата «%2» неверна. Введите дату в виде дд.мм.гггг, например 05.03.2026.")
+        .arg(label, t.left(60));
+}
+
+QStringList pricePickList(const QString &tariffText, const QVector<QVariant> &prices)
+{
+    QStringList list;
+    auto add = [&list](const QString &text) {
+        if (!text.isEmpty() && !list.contains(text)) list << text;
+    };
+    add(tariffText.trimmed());
+    for (const QVariant &p : prices)
+        if (!p.isNull() && p.isValid()) add(p.value<Money>().toShort());
+    return list;
+}
+
+QString maintenanceWord(const QString &registerCaption)
+{
+    if (registerCaption == QStringLiteral("Счётчики")) return QStringLiteral("счётчика-купюр");
+    if (registerCaption == QStringLiteral("Весы")) return QStringLiteral("весов");
+    return QStringLiteral("ККМ");
+}
+
+QStringList prepaymentMonths(const QDate &today)
+{
+    QStringList labels;
+    const QDate first(today.year(), today.month(), 1);
+    for (int k = 0; k < 3; ++k) {
+        const QDate m = first.addMonths(k);
+        labels << monthLabel(m.year(), m.month());
+    }
+    return labels;
+}
+
+QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff)
+{
+    QVector<BillLine> lines;
+    for (const QString &label : prepaymentMonths(today))
+        lines.append({QStringLiteral("ТО ") + word + QStringLiteral(" за ") + label, 1, tariff});
+    return lines;
+}
+
+QVector<BillLine> newContractLines(const QVector<DefaultService> &services, const QString &word, const QDate &today,
+                                   Money tariff)
+{
+    QVector<BillLine> lines;
+    for (const DefaultService &s : services) {
+        if (s.name.contains(QStringLiteral("ТО "))) lines += prepaymentLines(word, today, tariff);
+        else lines.append({s.name, 1, s.price});
+    }
+    return lines;
+}
+
+} // namespace mirav::billing

@@ -1,0 +1,762 @@
+// The billing page driven through the assembled program, offscreen, against a temporary database.
+
+#include "asker.h"
+#include "baza.h"
+#include "billing.h"
+#include "clock.h"
+#include "enterpasvord.h"
+#include "passwords.h"
+#include "payments.h"
+#include "program.h"
+#include "testdb.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace mirav;
+using namespace mirav::billing;
+
+namespace {
+
+// 5 March 2026, 9:07; the key's digit is drawn as 4 wherever it is free.
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+constexpr int kKey = 5039074;
+
+struct Fixture {
+    test::TestDb t;
+    FixedClock clock{kNow};
+    ScriptedAsker asker;
+    std::unique_ptr<Program> program;
+    TBaza *baza = nullptr;
+    TBilling *bill = nullptr;
+
+    Fixture()
+    {
+        Clock::set(&clock);
+        Asker::set(&asker);
+        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"НДС\" = 18, \"НсП\" = 0");
+    }
+    ~Fixture()
+    {
+        program.reset();
+        Passwords::setIterations(0);
+        Asker::set(nullptr);
+        Clock::set(nullptr);
+    }
+    // A client with one working device of each kind given (0 ККМ, 1 Счётчики, 2 Весы).
+    void client(int number, qint64 tariff = 150, const QList<int> &kinds = {0}, bool legal = false)
+    {
+        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Тариф\", \"ЮРлицо\") VALUES (?, ?, ?, ?)",
+               {number, QStringLiteral("Заказчик %1").arg(number), tariff * Money::Scale, legal ? 1 : 0});
+        for (int kind : kinds)
+            t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\", \"Механик\") VALUES (?, ?, ?, 0, 1)",
+                   {number, kind, QStringLiteral("Модель-%1 №%2").arg(kind).arg(number)});
+    }
+    // A stored document with lines "name:quantity:roubles".
+    void document(int key, int client, int kind, int number, QDate date, const QStringList &lines = {})
+    {
+        t.exec("INSERT INTO \"Счёт\" (\"Код\", \"Номер\", \"Дата\", \"№Заказчика\", \"Тип\", \"нНДС\") VALUES (?, ?, ?, ?, ?, 18)",
+               {key, number, date.toString(Qt::ISODate), client, kind});
+        for (const QString &l : lines) {
+            const QStringList p = l.split(u':');
+            t.exec("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\", \"Количество\", \"Цена\") VALUES (?, ?, ?, ?)",
+                   {key, p[0], p[1].toInt(), p[2].toLongLong() * Money::Scale});
+        }
+    }
+    TBaza &open()
+    {
+        auto p = Program::assemble(t.db());
+        if (!p) qFatal("%s", qPrintable(p.status().toString()));
+        program = std::move(p.value());
+        baza = &program->baza();
+        bill = &program->billing();
+        bill->randomBelow = [](int n) { return std::min(4, n - 1); };
+        baza->FormActivate();
+        return *baza;
+    }
+    TSchetPage &page() { return *bill->page(); }
+    Dataset &lines() { return baza->data().Uslugi; }
+    QVariant scalar(const QString &sql, const QVariantList &binds = {}) { return t.scalar(sql, binds); }
+    int count(const char *table) { return scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt(); }
+    QVariant counter(const char *field)
+    {
+        return scalar(QStringLiteral("SELECT \"%1\" FROM \"Фирма\"").arg(QString::fromUtf8(field)));
+    }
+    QStringList journal()
+    {
+        QStringList out;
+        QSqlQuery *q = nullptr;
+        t.db().exec("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
+        while (q->next()) out << q->value(0).toString();
+        q->finish();
+        return out;
+    }
+    QToolButton *button(const char *name) { return baza->findChild<QToolButton *>(QString::fromUtf8(name)); }
+    bool mainToolBarEnabled() { return button("NewKlient")->isEnabled() || button("ToolButton3")->isEnabled(); }
+    // The lines shown, "name/quantity/price".
+    QStringList shownLines()
+    {
+        QStringList out;
+        Dataset &l = lines();
+        for (int r = 0; r < l.recordCount(); ++r)
+            out << QStringLiteral("%1/%2/%3").arg(l.valueAt(r, l.fieldIndex("Услуги")).toString(),
+                                                  l.valueAt(r, l.fieldIndex("Количество")).toString(),
+                                                  l.valueAt(r, l.fieldIndex("Цена")).value<Money>().toShort());
+        return out;
+    }
+    // The cell editor of the current cell, opened now if the grid has not yet.
+    QWidget *editor()
+    {
+        TLinesGrid *g = page().GridSchet;
+        g->openCurrentEditor();
+        return g->openEditor();
+    }
+    // Types into the cell editor of (row, column) and presses Enter.
+    void typeCell(int row, int column, const QString &text)
+    {
+        TLinesGrid *g = page().GridSchet;
+        g->setCurrentIndex(g->model()->index(row, column));
+        QWidget *editor = this->editor();
+        QVERIFY(editor);
+        if (auto *c = qobject_cast<QComboBox *>(editor)) c->setEditText(text);
+        else static_cast<QLineEdit *>(editor)->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // Starts a document, picks the kind and saves it.
+    bool saveNew(int kind, const QStringList &typed = {"Ремонт ККМ"})
+    {
+        if (!bill->NewShetClick()) return false;
+        page().VuborSchet->setCurrentIndex(kind);
+        for (int i = 0; i < typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(editor(), Qt::Key_Down);
+            typeCell(i, TLinesGrid::kName, typed[i]);
+        }
+        return bill->SchetSaveClick();
+    }
+};
+
+} // namespace
+
+class TstBilling : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newDocumentIsNumberedAtItsFirstSave()
+    {
+        Fixture f;
+        f.client(100);
+        TBaza &b = f.open();
+        TSchetPage &p = f.page();
+        b.btnSchetClick();
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("0/0"));
+        QCOMPARE(f.lines().filter(), QStringLiteral("Код = 0"));
+        QCOMPARE(p.VuborSchet->currentText(), QStringLiteral("Платёжное требование"));
+        for (QToolButton *tb : {p.ToolButton20, p.ToolButton31, p.DeleteSchet, p.ToolButton38, p.SchetSave})
+            QVERIFY(!tb->isEnabled());
+        QVERIFY(p.NewShet->isEnabled());
+
+        QVERIFY(f.bill->NewShetClick());
+        QCOMPARE(f.bill->openDocumentKey().toInt(), kKey);
+        QCOMPARE(f.shownLines(), QStringList{"/1/0"});
+        QCOMPARE(f.lines().value("Код").toInt(), kKey);
+        QCOMPARE(p.DataSchet->text(), QStringLiteral("05.03.2026"));
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("1/1"));
+        QVERIFY(p.VuborSchet->isEnabled() && p.GridSchet->isEnabled() && p.DataSchet->isEnabled());
+        QCOMPARE(p.VuborSchet->width(), 190);
+        QVERIFY(p.NamberSchet->isHidden());
+        for (QToolButton *tb : p.toolBar5Buttons()) QCOMPARE(tb->isEnabled(), tb == p.SchetSave);
+        QVERIFY(!f.mainToolBarEnabled());
+        QCOMPARE(f.count("Счёт"), 0);   // nothing written before the save
+
+        // The register cannot change under it.
+        b.mnVesuClick();
+        QCOMPARE(f.asker.lastText(), QStringLiteral("Невозможен переход в другую базу пока не сохраните Платёжное требование!"));
+        QCOMPARE(b.registerCaption(), QStringLiteral("ККМ"));
+
+        p.VuborSchet->setCurrentIndex(0);
+        f.typeCell(0, TLinesGrid::kName, "Ремонт ККМ");
+        f.typeCell(0, TLinesGrid::kPrice, "600");
+        p.SchetSave->click();
+        QCOMPARE(f.scalar("SELECT \"Код\" || '/' || \"Номер\" || '/' || \"Тип\" || '/' || \"№Заказчика\" || '/' || \"нНДС\" || '/' || "
+                          "\"нНСП\" || '/' || \"Дата\" FROM \"Счёт\"")
+                     .toString(),
+                 QStringLiteral("5039074/1/0/100/18/0/2026-03-05"));
+        QCOMPARE(f.scalar("SELECT \"Код\" || '/' || \"Услуги\" || '/' || \"Количество\" || '/' || \"Цена\" FROM \"ДанныеСчётов\"").toString(),
+                 QStringLiteral("5039074/Ремонт ККМ/1/6000000"));
+        QCOMPARE(f.counter("СчётФактура№").toInt(), 1);
+        QCOMPARE(f.journal().last(), QStringLiteral("Ввод Счёт - фактура №1 от 05.03.2026"));
+
+        // Browsing again; number and date stay correctable until another document is shown.
+        QVERIFY(!p.SchetSave->isEnabled() && p.DeleteSchet->isEnabled() && p.NewShet->isEnabled());
+        QVERIFY(!p.VuborSchet->isEnabled() && !p.GridSchet->isEnabled());
+        QCOMPARE(p.VuborSchet->width(), 125);
+        QVERIFY(!p.NamberSchet->isHidden() && p.NamberSchet->isEnabled() && p.DataSchet->isEnabled());
+        QCOMPARE(p.NamberSchet->text(), QStringLiteral("1"));
+        QVERIFY(f.mainToolBarEnabled());
+        p.NamberSchet->selectAll();
+        QTest::keyClicks(p.NamberSchet, "15");
+        p.DataSchet->selectAll();
+        QTest::keyClicks(p.DataSchet, "32.03.2026");
+        p.ToolButton20->click();   // a date that is none keeps the document where it is
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("32.03.2026")));
+        QVERIFY(p.NamberSchet->isEnabled() && p.DataSchet->isEnabled());
+        p.DataSchet->selectAll();
+        QTest::keyClicks(p.DataSchet, "06.03.2026");
+        b.btnSchetClick();
+        QVERIFY(!p.NamberSchet->isEnabled() && !p.DataSchet->isEnabled());
+        QVERIFY(b.close());
+        QCOMPARE(f.scalar("SELECT \"Номер\" || '/' || \"Дата\" FROM \"Счёт\"").toString(), QStringLiteral("15/2026-03-06"));
+    }
+
+    void keysSkipWhatDocumentsAndLinesHold()
+    {
+        Fixture f;
+        f.client(100);
+        f.client(200);
+        // The same moment of another year, and a line left without its document.
+        f.document(kKey, 200, 0, 1, QDate(2025, 3, 5));
+        f.t.exec("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\") VALUES (5039075, 'чужая строка')");
+        f.open();
+        QVERIFY(f.saveNew(1));
+        QCOMPARE(f.scalar("SELECT \"Код\" FROM \"Счёт\" WHERE \"№Заказчика\" = 100").toInt(), 5039076);
+        QCOMPARE(f.scalar("SELECT count(*) FROM \"ДанныеСчётов\" WHERE \"Код\" = 5039075").toInt(), 1);
+        // Every digit of the minute taken: the next minute.
+        for (int d = 0; d <= 8; ++d)
+            f.t.exec("INSERT INTO \"ДанныеСчётов\" (\"Код\") VALUES (?)", {5039070 + d});
+        QVERIFY(f.saveNew(1));
+        QCOMPARE(f.scalar("SELECT max(\"Код\") FROM \"Счёт\" WHERE \"№Заказчика\" = 100").toInt(), 5039084);
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<QList<int>>("kinds");       // saved one after the other
+        QTest::addColumn<QList<int>>("numbers");     // what each got
+        QTest::addColumn<QVariant>("invoiceCounter");   // СчётФактура№ before
+        QTest::newRow("two invoices") << QList<int>{0, 0} << QList<int>{1, 2} << QVariant(0);
+        QTest::newRow("an act between") << QList<int>{0, 1, 0} << QList<int>{1, 1, 2} << QVariant(0);
+        QTest::newRow("counter 41") << QList<int>{0} << QList<int>{42} << QVariant(41);
+        QTest::newRow("each kind its counter") << QList<int>{4, 3, 2, 1, 0, 4} << QList<int>{1, 1, 1, 1, 1, 2} << QVariant(0);
+    }
+    void numbering()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QVariant, invoiceCounter);
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"СчётФактура№\" = ?", {invoiceCounter});
+        f.client(100);
+        f.open();
+        f.baza->btnSchetClick();
+        for (int kind : kinds) QVERIFY(f.saveNew(kind));
+        QSqlQuery *q = nullptr;
+        f.t.db().exec("SELECT \"Тип\", \"Номер\" FROM \"Счёт\" ORDER BY \"_rid\"", {}, &q);
+        QList<int> gotKinds, gotNumbers;
+        while (q->next()) {
+            gotKinds << q->value(0).toInt();
+            gotNumbers << q->value(1).toInt();
+        }
+        q->finish();
+        QCOMPARE(gotKinds, kinds);
+        QCOMPARE(gotNumbers, numbers);
+        const char *fields[] = {"СчётФактура№", "Акт№", "ПлТребование", "Счёт№", "Накладная№"};
+        for (int k = 0; k < 5; ++k) {
+            int last = k == 0 ? invoiceCounter.toInt() : 0;
+            for (int i = 0; i < kinds.size(); ++i)
+                if (kinds[i] == k) last = numbers[i];
+            QCOMPARE(f.counter(fields[k]).toInt(), last);
+        }
+        QCOMPARE(f.page().CountSchets->text(), QStringLiteral("%1/%1").arg(kinds.size()));
+    }
+
+    void ratesAreThoseInForceAtTheFirstSave_data()
+    {
+        QTest::addColumn<QVariant>("nds");
+        QTest::addColumn<QVariant>("nsp");
+        QTest::addColumn<QString>("stored");   // empty: refused
+        QTest::newRow("18 and 0") << QVariant(18) << QVariant(0) << "18/0";
+        QTest::newRow("0 and 5") << QVariant(0) << QVariant(5) << "0/5";
+        QTest::newRow("no rates") << QVariant() << QVariant() << "-/-";
+        QTest::newRow("VAT -18") << QVariant(-18) << QVariant(0) << "";
+    }
+    void ratesAreThoseInForceAtTheFirstSave()
+    {
+        QFETCH(QVariant, nds);
+        QFETCH(QVariant, nsp);
+        QFETCH(QString, stored);
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"НДС\" = ?, \"НсП\" = ?", {nds, nsp});
+        f.client(100);
+        TBaza &b = f.open();
+        const int journalled = f.journal().size();
+        const bool saved = f.saveNew(4);
+        QCOMPARE(saved, !stored.isEmpty());
+        if (!saved) {
+            QVERIFY(f.asker.lastText().contains(QStringLiteral("НДС")));
+            QCOMPARE(f.count("Счёт"), 0);
+            QCOMPARE(f.count("ДанныеСчётов"), 0);
+            QCOMPARE(f.counter("Накладная№").toInt(), 0);
+            QCOMPARE(f.journal().size(), journalled);
+            QVERIFY(f.page().SchetSave->isEnabled() && f.page().GridSchet->isEnabled());
+            return;
+        }
+        QCOMPARE(f.scalar("SELECT ifnull(\"нНДС\", '-') || '/' || ifnull(\"нНСП\", '-') FROM \"Счёт\"").toString(), stored);
+        // A later change of the rates leaves what the document stored.
+        Dataset &firm = b.data().Rekvesit;
+        QVERIFY(firm.setValue("НДС", 10));
+        QVERIFY(firm.applyUpdates());
+        QVERIFY(f.saveNew(4));
+        QCOMPARE(f.scalar("SELECT group_concat(ifnull(\"нНДС\", '-'), ',') FROM \"Счёт\"").toString(),
+                 stored.section(u'/', 0, 0) + QStringLiteral(",10"));
+        QCOMPARE(f.counter("Накладная№").toInt(), 2);
+    }
+
+    void unusableCounterRefusesTheSave_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty") << QVariant();
+        QTest::newRow("text") << QVariant(QStringLiteral("десять"));
+        QTest::newRow("fraction") << QVariant(7.5);
+        QTest::newRow("at its largest") << QVariant(qint64(2147483647));
+    }
+    void unusableCounterRefusesTheSave()
+    {
+        QFETCH(QVariant, value);
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"Акт№\" = ?", {value});
+        f.client(100);
+        f.open();
+        const QStringList journalled = f.journal();
+        QVERIFY(!f.saveNew(1, {"Ремонт ККМ", "Чековая лента (рулон)"}));
+        const QString message = f.asker.lastText();
+        QVERIFY2(message.contains(QStringLiteral("«Акт работ»")) && message.contains(QStringLiteral("«Текущие номера документов»")) &&
+                     message.contains(QStringLiteral("Акт№")),
+                 qPrintable(message));
+        QCOMPARE(f.count("Счёт"), 0);
+        QCOMPARE(f.count("ДанныеСчётов"), 0);
+        QCOMPARE(f.journal(), journalled);
+        QCOMPARE(f.counter("Акт№").isNull(), value.isNull());
+        QCOMPARE(f.counter("Акт№").toString(), value.toString());
+        // Still the new document, lines and all.
+        TSchetPage &p = f.page();
+        QVERIFY(p.SchetSave->isEnabled() && p.VuborSchet->isEnabled());
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Чековая лента (рулон)/1/0"}));
+        QVERIFY(f.lines().value("Код").toInt() == kKey);
+
+        // Put right in the settings, it saves.
+        f.t.exec("UPDATE \"Фирма\" SET \"Акт№\" = 6");
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(f.scalar("SELECT \"Номер\" FROM \"Счёт\"").toInt(), 7);
+        QCOMPARE(f.count("ДанныеСчётов"), 2);
+        QCOMPARE(f.journal().last(), QStringLiteral("Ввод Акт работ №7 от 05.03.2026"));
+    }
+
+    void refusedWriteIsRetriedWithTheSameNumber()
+    {
+        Fixture f;
+        f.client(100);
+        f.open();
+        f.t.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"ДанныеСчётов\" WHEN NEW.\"Услуги\" = 'Сбой' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QStringList journalled = f.journal();
+        QVERIFY(!f.saveNew(3, {"Ремонт ККМ", "Сбой"}));
+        QCOMPARE(f.count("Счёт"), 0);
+        QCOMPARE(f.count("ДанныеСчётов"), 0);
+        QCOMPARE(f.counter("Счёт№").toInt(), 0);
+        QCOMPARE(f.journal(), journalled);
+        TSchetPage &p = f.page();
+        QVERIFY(p.SchetSave->isEnabled() && p.GridSchet->isEnabled());
+        QVERIFY(f.baza->data().Schet.value("Номер").isNull());
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Сбой/1/0"}));
+
+        f.t.exec("DROP TRIGGER refuse");
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(f.scalar("SELECT \"Номер\" || '/' || \"Тип\" FROM \"Счёт\"").toString(), QStringLiteral("1/3"));
+        QCOMPARE(f.count("ДанныеСчётов"), 2);
+        QCOMPARE(f.counter("Счёт№").toInt(), 1);
+        QCOMPARE(f.journal().last(), QStringLiteral("Ввод Счёт для оплаты №1 от 05.03.2026"));
+    }
+
+    void newDocumentKeepsItsClient()
+    {
+        Fixture f;
+        f.client(100);
+        f.client(200);
+        f.document(11, 100, 0, 5, QDate(2026, 1, 10), {"Пуск (фискализация ККМ):1:500"});
+        f.document(12, 100, 1, 6, QDate(2026, 2, 10), {"Ремонт ККМ:1:600"});
+        f.t.exec("INSERT INTO \"Платёжка\" (\"№Заказчика\", \"Документ\", \"Номер\", \"Дата\", \"Сумма\") "
+                 "VALUES (100, 'Кассовый чек', 3, '2026-03-01', 0)");
+        TBaza &b = f.open();
+        TSchetPage &p = f.page();
+        b.btnSchetClick();
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("2/2"));
+        p.ToolButton20->click();
+        QVERIFY(f.bill->NewShetClick());
+        p.VuborSchet->setCurrentIndex(3);
+        QVERIFY(!f.mainToolBarEnabled());
+
+        // Whoever asks for the main tool bar, and whatever page is shown, the client stays.
+        b.setToolBar1Enabled(true);
+        QVERIFY(!f.mainToolBarEnabled());
+        b.btnDogClick();
+        QVERIFY(!f.mainToolBarEnabled());
+        b.btnSchetClick();
+        QVERIFY(!f.mainToolBarEnabled());
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("3/3"));
+        QVERIFY(p.SchetSave->isEnabled() && p.VuborSchet->isEnabled() && p.GridSchet->isEnabled());
+        // A refresh (a payment document deleted) keeps it open, with the kind picked.
+        b.btnOlpataClick();
+        f.program->payments().DeletaPlataClick();
+        QCOMPARE(f.count("Платёжка"), 0);
+        b.btnSchetClick();
+        QVERIFY(!f.mainToolBarEnabled());
+        QCOMPARE(p.VuborSchet->currentIndex(), 3);
+        QCOMPARE(b.data().Klient.value("№").toInt(), 100);
+
+        f.typeCell(0, TLinesGrid::kName, "Программирование ККМ");
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(f.scalar("SELECT \"№Заказчика\" || '/' || \"Тип\" || '/' || \"Номер\" FROM \"Счёт\" WHERE \"Код\" = ?", {kKey}).toString(),
+                 QStringLiteral("100/3/1"));
+        // The documents shown before are as they were.
+        QCOMPARE(f.scalar("SELECT group_concat(\"Тип\" || ':' || \"Номер\", ',') FROM \"Счёт\" WHERE \"Код\" IN (11, 12)").toString(),
+                 QStringLiteral("0:5,1:6"));
+        QVERIFY(f.mainToolBarEnabled());
+
+        // Without a client (no legal entity to show) nothing can be started.
+        f.button("Juredich")->click();
+        QVERIFY(b.data().Klient.isEmpty());
+        QVERIFY(!p.NewShet->isEnabled() && !p.PredoplataSchet->isEnabled() && !p.N3->isEnabled());
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("0/0"));
+        QVERIFY(f.shownLines().isEmpty());
+    }
+
+    void browsingShowsEachDocumentLaidOutForItsKind()
+    {
+        Fixture f;
+        f.client(100);
+        f.document(21, 100, 4, 3, QDate(2026, 1, 10), {"Чековая лента (рулон):10:15", "Контрольная лента (рулон):2:15"});
+        f.document(22, 100, 1, 4, QDate(2026, 2, 10), {"Ремонт ККМ:1:600"});
+        f.document(23, 100, 0, 5, QDate(2026, 3, 1), {"Замена аккумулятора:1:350"});
+        TBaza &b = f.open();
+        TSchetPage &p = f.page();
+        b.btnSchetClick();
+        struct Shown {
+            const char *count, *kind;
+            int notebookPage, notebookHeight, top, labelTop, gridTop, gridHeight, lines;
+        };
+        auto check = [&](const Shown &s) {
+            QCOMPARE(p.CountSchets->text(), QString::fromUtf8(s.count));
+            QCOMPARE(p.VuborSchet->currentText(), QString::fromUtf8(s.kind));
+            QCOMPARE(p.Notebook2->isHidden(), s.notebookHeight == 0);
+            if (s.notebookHeight) {
+                QCOMPARE(p.Notebook2->currentIndex(), s.notebookPage);
+                QCOMPARE(p.Notebook2->height(), s.notebookHeight);
+            }
+            QCOMPARE(p.VuborSchet->y(), s.top);
+            QCOMPARE(p.NamberSchet->y(), s.top);
+            QCOMPARE(p.DataSchet->y(), s.top);
+            QCOMPARE(p.LabelNschet->y(), s.labelTop);
+            QCOMPARE(p.GridSchet->y(), s.gridTop);
+            QCOMPARE(p.GridSchet->height(), s.gridHeight);
+            QCOMPARE(f.lines().recordCount(), s.lines);
+            for (QWidget *w : QList<QWidget *>{p.VuborSchet, p.NamberSchet, p.DataSchet, p.GridSchet} + p.notebookFields())
+                QVERIFY(!w->isEnabled());
+        };
+        check({"3/3", "Счёт - фактура", 0, 44, 50, 53, 72, 138, 1});
+        QCOMPARE(p.NamberSchet->text(), QStringLiteral("5"));
+        p.ToolButton28->click();   // past the end: stays
+        check({"3/3", "Счёт - фактура", 0, 44, 50, 53, 72, 138, 1});
+        p.ToolButton23->click();
+        check({"2/3", "Акт работ", 0, 0, 10, 13, 32, 178, 1});
+        p.ToolButton20->click();
+        check({"1/3", "Накладная", 1, 44, 50, 53, 72, 138, 2});
+        QCOMPARE(f.shownLines(), (QStringList{"Чековая лента (рулон)/10/15", "Контрольная лента (рулон)/2/15"}));
+        p.ToolButton23->click();
+        check({"1/3", "Накладная", 1, 44, 50, 53, 72, 138, 2});
+        p.ToolButton31->click();
+        check({"3/3", "Счёт - фактура", 0, 44, 50, 53, 72, 138, 1});
+    }
+
+    void deleting()
+    {
+        Fixture f;
+        Passwords::setIterations(1000);
+        for (const auto &[name, role, password] : {std::tuple{"Петров П.П.", "Механик", "m"}, {"Орлова Е.В.", "Оператор", "o"}})
+            f.t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
+                     {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
+        auto loginAs = [](int index, const QString &password) {
+            return [=](QDialog *dialog) {
+                auto &d = static_cast<TePasvord &>(*dialog);
+                d.show();
+                d.DBLookupComboBox1->setCurrentIndex(index);
+                Q_EMIT d.DBLookupComboBox1->activated(index);
+                QTest::keyClicks(d.Edit1, password);
+                if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
+                return d.result();
+            };
+        };
+        f.t.exec("UPDATE \"Фирма\" SET \"СчётФактура№\" = 7");
+        f.client(100);
+        f.document(31, 100, 0, 7, QDate(2026, 3, 2), {"Ремонт ККМ:1:600", "Замена аккумулятора:1:350"});
+        f.document(32, 100, 1, 2, QDate(2026, 3, 3), {"Программирование ККМ:1:150"});
+        f.asker.onDialog = loginAs(0, "m");
+        TBaza &b = f.open();
+        TSchetPage &p = f.page();
+        b.btnSchetClick();
+        p.ToolButton20->click();
+
+        // A Механик is offered the login; cancelled, nothing is asked or deleted.
+        f.asker.onDialog = [](QDialog *d) {
+            d->show();
+            d->findChild<QPushButton *>()->click();
+            return d->result();
+        };
+        const int asked = f.asker.asked.size();
+        p.DeleteSchet->click();
+        QCOMPARE(f.asker.dialogs.size(), 2);
+        QCOMPARE(f.asker.asked.size(), asked);
+        QCOMPARE(f.count("Счёт"), 2);
+
+        // Logged in as Оператор in the offered dialog: the question comes at once; No keeps it.
+        f.asker.onDialog = loginAs(1, "o");
+        f.asker.answers = {Asker::Answer::No};
+        p.DeleteSchet->click();
+        QCOMPARE(f.asker.asked.last().title, QStringLiteral("Удаление"));
+        QCOMPARE(f.asker.lastText(), QStringLiteral("Удалить выбранный счёт?"));
+        QCOMPARE(f.asker.asked.last().buttons, Asker::Buttons::YesNo);
+        QCOMPARE(f.count("Счёт"), 2);
+        QCOMPARE(f.count("ДанныеСчётов"), 3);
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("1/2"));
+
+        p.DeleteSchet->click();   // Yes
+        QCOMPARE(f.scalar("SELECT group_concat(\"Код\", ',') FROM \"Счёт\"").toString(), QStringLiteral("32"));
+        QCOMPARE(f.scalar("SELECT group_concat(\"Код\", ',') FROM \"ДанныеСчётов\"").toString(), QStringLiteral("32"));
+        QCOMPARE(f.journal().last(), QStringLiteral("Удаление Счёт - фактура №7 от 02.03.2026"));
+        QCOMPARE(p.CountSchets->text(), QStringLiteral("1/1"));
+        QCOMPARE(p.VuborSchet->currentText(), QStringLiteral("Акт работ"));
+        QCOMPARE(f.counter("СчётФактура№").toInt(), 7);
+        QVERIFY(f.saveNew(0));
+        QCOMPARE(f.scalar("SELECT \"Номер\" FROM \"Счёт\" WHERE \"Тип\" = 0").toInt(), 8);
+    }
+
+    void prepayment_data()
+    {
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<QStringList>("lines");
+        const QDate march(2026, 3, 5), december(2026, 12, 20);
+        QTest::newRow("scales, March") << "Весы" << march << true
+                                       << QStringList{"ТО весов за Март-26/1/60", "ТО весов за Апрель-26/1/60", "ТО весов за Май-26/1/60"};
+        QTest::newRow("scales, December") << "Весы" << december << true
+                                          << QStringList{"ТО весов за Декабрь-26/1/60", "ТО весов за Январь-27/1/60",
+                                                         "ТО весов за Февраль-27/1/60"};
+        QTest::newRow("cash registers, March") << "ККМ" << march << true
+                                               << QStringList{"ТО ККМ за Март-26/1/60", "ТО ККМ за Апрель-26/1/60", "ТО ККМ за Май-26/1/60"};
+        QTest::newRow("cash registers, December, plain layout")
+            << "ККМ" << december << false
+            << QStringList{"ТО ККМ за Декабрь-26/1/60", "ТО ККМ за Январь-27/1/60", "ТО ККМ за Февраль-27/1/60"};
+        QTest::newRow("counters, March") << "Счётчики" << march << true
+                                         << QStringList{"ТО счётчика-купюр за Март-26/1/60", "ТО счётчика-купюр за Апрель-26/1/60",
+                                                        "ТО счётчика-купюр за Май-26/1/60"};
+        QTest::newRow("counters, December") << "Счётчики" << december << true
+                                            << QStringList{"ТО счётчика-купюр за Декабрь-26/1/60",
+                                                           "ТО счётчика-купюр за Январь-27/1/60",
+                                                           "ТО счётчика-купюр за Февраль-27/1/60"};
+    }
+    void prepayment()
+    {
+        QFETCH(QString, reg);
+        QFETCH(QDate, today);
+        QFETCH(bool, monthly);
+        QFETCH(QStringList, lines);
+        Fixture f;
+        f.clock.setNow(QDateTime(today, QTime(11, 30)));
+        f.t.exec("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = ?", {monthly ? 1 : 0});
+        f.client(100, 60, {0, 1, 2});
+        TBaza &b = f.open();
+        if (reg == u"Весы") b.mnVesuClick();
+        else if (reg == u"Счётчики") b.mnSchetchikClick();
+        QCOMPARE(b.registerCaption(), reg);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        b.btnSchetClick();
+        f.page().PredoplataSchet->trigger();
+        QTest::qWait(20);
+        QCOMPARE(f.shownLines(), lines);
+        // The grid shows each line in its own row.
+        QAbstractItemModel *m = f.page().GridSchet->model();
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << QStringLiteral("%1/%2/%3").arg(m->index(r, 0).data().toString(), m->index(r, 1).data().toString(),
+                                                   m->index(r, 2).data().toString());
+        QCOMPARE(rows, lines);
+        QVERIFY(f.page().SchetSave->isEnabled() && f.page().VuborSchet->isEnabled());
+        QCOMPARE(f.count("Счёт") + f.count("ДанныеСчётов"), 0);
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(f.count("ДанныеСчётов"), 3);
+    }
+
+    void newContract_data()
+    {
+        QTest::addColumn<QStringList>("defaults");   // "name:roubles", in price list order
+        QTest::addColumn<QStringList>("lines");
+        // The delivered price list holds "ТО ККМ" and "ТО весов" before the other services.
+        QTest::newRow("start-up and maintenance")
+            << QStringList{"Пуск (фискализация ККМ):150", "ТО ККМ:150"}
+            << QStringList{"ТО ККМ за Март-26/1/70", "ТО ККМ за Апрель-26/1/70", "ТО ККМ за Май-26/1/70",
+                           "Пуск (фискализация ККМ)/1/150"};
+        QTest::newRow("two maintenance services")
+            << QStringList{"Обучение кассира-операциониста:300", "ТО ККМ:150", "ТО весов:100"}
+            << QStringList{"ТО ККМ за Март-26/1/70", "ТО ККМ за Апрель-26/1/70", "ТО ККМ за Май-26/1/70",
+                           "ТО ККМ за Март-26/1/70", "ТО ККМ за Апрель-26/1/70", "ТО ККМ за Май-26/1/70",
+                           "Обучение кассира-операциониста/1/300"};
+        QTest::newRow("none") << QStringList{} << QStringList{"/1/0"};
+    }
+    void newContract()
+    {
+        QFETCH(QStringList, defaults);
+        QFETCH(QStringList, lines);
+        Fixture f;
+        f.t.exec("UPDATE \"Услуги\" SET \"Поумолчанию\" = 0");
+        // Marked in the price list's order, which is not the order given here.
+        for (const QString &d : defaults)
+            f.t.exec("UPDATE \"Услуги\" SET \"Поумолчанию\" = 1, \"Цена\" = ? WHERE \"Наименование\" = ?",
+                     {d.section(u':', 1).toLongLong() * Money::Scale, d.section(u':', 0, 0)});
+        f.client(100, 70);
+        TBaza &b = f.open();
+        b.btnSchetClick();
+        f.page().N3->trigger();
+        QCOMPARE(f.shownLines(), lines);
+        QCOMPARE(f.count("Счёт") + f.count("ДанныеСчётов"), 0);
+        QVERIFY(f.page().SchetSave->isEnabled());
+    }
+
+    void pickListsAreTheShownClients()
+    {
+        Fixture f;
+        f.t.exec("DELETE FROM \"Услуги\"");
+        for (const auto &[name, price] : {std::pair{"ТО ККМ", 150}, {"Ремонт ККМ", 600}, {"Пуск (фискализация ККМ)", 150}})
+            f.t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES (?, ?, 0)",
+                     {QString::fromUtf8(name), qint64(price) * Money::Scale});
+        f.client(100, 100);
+        f.client(200, 250);
+        // Client 200 owes February and March of its device.
+        f.t.exec("UPDATE \"Аппараты\" SET \"ДатаТО\" = '2026-01-31' WHERE \"№Заказчика\" = 200");
+        for (const auto &[label, first] : {std::pair{"Февраль-26", "2026-02-01"}, {"Март-26", "2026-03-01"}})
+            f.t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\") "
+                     "SELECT \"№\", ?, ? FROM \"Аппараты\" WHERE \"№Заказчика\" = 200",
+                     {QString::fromUtf8(label), QString::fromUtf8(first)});
+        TBaza &b = f.open();
+        TLinesGrid *g = f.page().GridSchet;
+        QCOMPARE(g->pricePickList(), (QStringList{"100", "150", "600"}));
+        QCOMPARE(g->namePickList(), (QStringList{"ТО ККМ", "Ремонт ККМ", "Пуск (фискализация ККМ)"}));
+        b.ToolButton3Click();
+        QCOMPARE(b.data().Klient.value("№").toInt(), 200);
+        QCOMPARE(g->pricePickList(), (QStringList{"250", "150", "600"}));
+        const QStringList withDebts{"ТО ККМ", "Ремонт ККМ", "Пуск (фискализация ККМ)", "ТО Модель-0 за Февраль-26",
+                                    "ТО Модель-0 за Март-26"};
+        QCOMPARE(g->namePickList(), withDebts);
+        b.updateStatus();
+        QCOMPARE(g->namePickList(), withDebts);
+        QCOMPARE(b.ListDUslug, (QStringList{"ТО ККМ", "Ремонт ККМ", "Пуск (фискализация ККМ)"}));
+        QCOMPARE(b.ListCUslug, g->pricePickList());
+
+        // The editors offer them, twenty rows at a time.
+        b.btnSchetClick();
+        QVERIFY(f.bill->NewShetClick());
+        g->setCurrentIndex(g->model()->index(0, TLinesGrid::kPrice));
+        g->openCurrentEditor();
+        auto *prices = qobject_cast<QComboBox *>(g->openEditor());
+        QVERIFY(prices);
+        QCOMPARE(prices->maxVisibleItems(), 20);
+        QCOMPARE(prices->count(), 3);
+        QCOMPARE(prices->itemText(0), QStringLiteral("250"));
+    }
+
+    void editingLines()
+    {
+        Fixture f;
+        f.client(100);
+        f.open();
+        f.baza->btnSchetClick();
+        QVERIFY(f.bill->NewShetClick());
+        TLinesGrid *g = f.page().GridSchet;
+
+        // A quantity or price the line cannot take: a message, and the cell keeps the typing.
+        f.typeCell(0, TLinesGrid::kQuantity, "два");
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Количество «два»")));
+        QVERIFY(g->openEditor());
+        QCOMPARE(qobject_cast<QLineEdit *>(g->openEditor())->text(), QStringLiteral("два"));
+        QCOMPARE(f.lines().value("Количество").toInt(), 1);
+        const int messages = f.asker.asked.size();
+        QVERIFY(!f.bill->SchetSaveClick());
+        QCOMPARE(f.asker.asked.size(), messages + 1);
+        QCOMPARE(f.count("Счёт"), 0);
+        f.typeCell(0, TLinesGrid::kQuantity, "3");
+        QCOMPARE(f.lines().value("Количество").toInt(), 3);
+        f.typeCell(0, TLinesGrid::kPrice, "150.5");
+        QCOMPARE(f.lines().value("Цена").value<Money>(), Money::fromTicks(1505000));
+        f.typeCell(0, TLinesGrid::kPrice, "1,23456");
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Цена «1,23456»")));
+        f.typeCell(0, TLinesGrid::kPrice, "150,5");
+
+        // Down past the last line appends one; Ctrl+Del drops a line without asking.
+        QTest::keyClick(f.editor(), Qt::Key_Down);
+        QCOMPARE(f.shownLines(), (QStringList{"/3/150,5", "/1/0"}));
+        QCOMPARE(f.lines().value("Код").toInt(), kKey);
+        QTest::keyClick(f.editor(), Qt::Key_Up);
+        QCOMPARE(f.lines().recNo(), 1);
+        const int asked = f.asker.asked.size();
+        QTest::keyClick(f.editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.shownLines(), QStringList{"/1/0"});
+        QCOMPARE(f.asker.asked.size(), asked);
+
+        // A date that is none is refused at the save, and the box keeps it.
+        f.page().DataSchet->selectAll();
+        QTest::keyClicks(f.page().DataSchet, "31.02.2026");
+        QVERIFY(!f.bill->SchetSaveClick());
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("31.02.2026")));
+        QCOMPARE(f.page().DataSchet->text(), QStringLiteral("31.02.2026"));
+        QCOMPARE(f.count("Счёт"), 0);
+        f.page().DataSchet->selectAll();
+        QTest::keyClicks(f.page().DataSchet, "04.03.2026");
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(f.scalar("SELECT \"Дата\" FROM \"Счёт\"").toString(), QStringLiteral("2026-03-04"));
+    }
+
+    void closingAfterAFailedSaveKeepsTheWindow()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"ПлТребование\" = NULL");
+        f.client(100);
+        TBaza &b = f.open();
+        b.btnSchetClick();
+        QVERIFY(f.bill->NewShetClick());
+        f.typeCell(0, TLinesGrid::kName, "Ремонт ККМ");
+        QSignalSpy closed(&b, &TBaza::closed);
+        QVERIFY(!b.close());
+        QCOMPARE(f.asker.asked.at(f.asker.asked.size() - 2).text, QStringLiteral("Сохранить счёт перед выходом из базы?"));
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("Текущие номера документов")));
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(f.count("Счёт") + f.count("ДанныеСчётов"), 0);
+        QVERIFY(!f.journal().contains(QStringLiteral("Выход из программы")));
+
+        // Counter put right: the same question, and this time it closes with the document saved.
+        f.t.exec("UPDATE \"Фирма\" SET \"ПлТребование\" = 0");
+        QVERIFY(b.close());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(f.scalar("SELECT \"Номер\" || '/' || \"Тип\" FROM \"Счёт\"").toString(), QStringLiteral("1/2"));
+        QCOMPARE(f.journal().mid(f.journal().size() - 2),
+                 (QStringList{"Ввод Платёжное требование №1 от 05.03.2026", "Выход из программы"}));
+    }
+};
+
+QTEST_MAIN(TstBilling)
+#include "tst_billing.moc"

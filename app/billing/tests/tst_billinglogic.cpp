@@ -1,0 +1,129 @@
+// Rules of billing documents without a window: the rates a document can store, typed
+// quantities, prices and dates, the price pick list and the lines of a new contract.
+
+#include "billinglogic.h"
+
+#include <QTest>
+
+using namespace mirav;
+using namespace mirav::billing;
+
+Q_DECLARE_METATYPE(QVector<mirav::billing::BillLine>)
+
+class TstBillingLogic : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void documentRates_data()
+    {
+        QTest::addColumn<QVariant>("nds");
+        QTest::addColumn<QVariant>("nsp");
+        QTest::addColumn<QVariant>("storedNds");   // invalid: refused
+        QTest::addColumn<QVariant>("storedNsp");
+        QTest::newRow("18 and 0") << QVariant(18) << QVariant(0) << QVariant(18) << QVariant(0);
+        QTest::newRow("0 and 5") << QVariant(0) << QVariant(5) << QVariant(0) << QVariant(5);
+        QTest::newRow("empty stays empty") << QVariant() << QVariant() << QVariant() << QVariant();
+        QTest::newRow("largest a document holds") << QVariant(65535) << QVariant(0) << QVariant(65535) << QVariant(0);
+        QTest::newRow("VAT -18") << QVariant(-18) << QVariant(0) << QVariant(QMetaType(QMetaType::QString)) << QVariant();
+        QTest::newRow("sales tax 70000") << QVariant(18) << QVariant(70000) << QVariant(QMetaType(QMetaType::QString)) << QVariant();
+    }
+    void documentRates()
+    {
+        QFETCH(QVariant, nds);
+        QFETCH(QVariant, nsp);
+        QFETCH(QVariant, storedNds);
+        QFETCH(QVariant, storedNsp);
+        const auto rates = billing::documentRates(nds, nsp);
+        if (storedNds.metaType() == QMetaType(QMetaType::QString)) {
+            QVERIFY(!rates);
+            QVERIFY(rates.status().message().contains(QStringLiteral("«Налоги»")));
+            QVERIFY(rates.status().message().contains(nds.toInt() < 0 ? QStringLiteral("НДС") : QStringLiteral("НсП")));
+            return;
+        }
+        QVERIFY(rates);
+        QCOMPARE(rates->nds, storedNds);
+        QCOMPARE(rates->nsp, storedNsp);
+    }
+
+    void typedValues_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("good");
+        QTest::newRow("quantity 12") << "quantity" << "12" << true;
+        QTest::newRow("quantity empty") << "quantity" << "" << true;
+        QTest::newRow("quantity 1,5") << "quantity" << "1,5" << false;
+        QTest::newRow("quantity letters") << "quantity" << "два" << false;
+        QTest::newRow("quantity past 32 bits") << "quantity" << "3000000000" << false;
+        QTest::newRow("price with comma") << "price" << "150,5" << true;
+        QTest::newRow("price with point") << "price" << "150.5" << true;
+        QTest::newRow("price five decimals") << "price" << "1,23456" << false;
+        QTest::newRow("price letters") << "price" << "сто" << false;
+        QTest::newRow("date") << "date" << "05.03.2026" << true;
+        QTest::newRow("date empty") << "date" << "" << true;
+        QTest::newRow("date 31 February") << "date" << "31.02.2026" << false;
+        QTest::newRow("date unfinished") << "date" << "05.03.20" << false;
+    }
+    void typedValues()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, text);
+        QFETCH(bool, good);
+        const std::optional<QString> error = what == u"quantity" ? quantityError(text)
+                                             : what == u"price"  ? priceError(text)
+                                                                 : dateError(QStringLiteral("Дата документа"), text);
+        QCOMPARE(!error.has_value(), good);
+        if (error) QVERIFY(error->contains(text));
+    }
+
+    void pricePickList_data()
+    {
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<QVariantList>("prices");
+        QTest::addColumn<QStringList>("list");
+        auto m = [](qint64 ticks) { return QVariant::fromValue(Money::fromTicks(ticks)); };
+        QTest::newRow("tariff first, shortest forms")
+            << "100" << QVariantList{m(1500000), m(1505000), m(500000)} << QStringList{"100", "150", "150,5", "50"};
+        QTest::newRow("same price twice") << "100" << QVariantList{m(1500000), m(1500000)} << QStringList{"100", "150"};
+        QTest::newRow("service priced like the tariff") << "150" << QVariantList{m(1500000), m(1300000)}
+                                                        << QStringList{"150", "130"};
+        QTest::newRow("no client, a price left empty") << "" << QVariantList{QVariant(), m(1300000)} << QStringList{"130"};
+    }
+    void pricePickList()
+    {
+        QFETCH(QString, tariff);
+        QFETCH(QVariantList, prices);
+        QFETCH(QStringList, list);
+        QCOMPARE(billing::pricePickList(tariff, QVector<QVariant>(prices.begin(), prices.end())), list);
+    }
+
+    void newContractLines_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QVector<BillLine>>("lines");
+        const Money start = Money::fromRoubles(150), train = Money::fromRoubles(300), tariff = Money::fromRoubles(60);
+        const BillLine march{"ТО весов за Март-26", 1, tariff}, april{"ТО весов за Апрель-26", 1, tariff},
+            may{"ТО весов за Май-26", 1, tariff};
+        QTest::newRow("start-up and maintenance, in price list order")
+            << QStringList{"Пуск (фискализация ККМ)", "ТО ККМ"}
+            << QVector<BillLine>{{"Пуск (фискализация ККМ)", 1, start}, march, april, may};
+        QTest::newRow("two maintenance services") << QStringList{"ТО ККМ", "ТО весов"}
+                                                  << QVector<BillLine>{march, april, may, march, april, may};
+        QTest::newRow("maintenance first") << QStringList{"ТО ККМ", "Обучение кассира-операциониста"}
+                                           << QVector<BillLine>{march, april, may, {"Обучение кассира-операциониста", 1, train}};
+        QTest::newRow("letter case as written") << QStringList{"то ККМ"} << QVector<BillLine>{{"то ККМ", 1, Money()}};
+        QTest::newRow("no default service") << QStringList{} << QVector<BillLine>{};
+    }
+    void newContractLines()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QVector<BillLine>, lines);
+        const QHash<QString, Money> prices = {{"Пуск (фискализация ККМ)", Money::fromRoubles(150)},
+                                              {"Обучение кассира-операциониста", Money::fromRoubles(300)}};
+        QVector<DefaultService> services;
+        for (const QString &n : names) services.append({n, prices.value(n)});
+        QCOMPARE(billing::newContractLines(services, QStringLiteral("весов"), QDate(2026, 3, 5), Money::fromRoubles(60)), lines);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstBillingLogic)
+#include "tst_billinglogic.moc"
