@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, builds and runs every test; the server tests run on a throw-away
+# PostgreSQL cluster (pg_virtualenv).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/packages.sh
@@ -7,4 +8,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE server
+if ! command -v pg_virtualenv >/dev/null 2>&1; then
+  echo "Тесты на сервере PostgreSQL пропущены: не установлен пакет postgresql (нет pg_virtualenv)."
+elif ! pg_virtualenv true >/dev/null 2>&1; then
+  echo "Тесты на сервере PostgreSQL пропущены: временный кластер pg_virtualenv не запустился:"
+  pg_virtualenv true 2>&1 | tail -5 || true
+else
+  pg_virtualenv ctest --output-on-failure -j"$(nproc)" --timeout 600 -L server
+fi

@@ -220,7 +220,10 @@ int main(int argc, char **argv)
             }
         }
         Database db;
-        if (!db.open(path)) return 1;
+        if (Status st = db.open(path); !st) {
+            out << st.toString() << '\n';
+            return 1;
+        }
         // The firm as delivered: copy at start-up, cash registers, monthly layout.
         db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 1, \"БазаТИП\" = 0, \"ЕжемесячнаяОплата\" = 1"));
         QSqlQuery *q = nullptr;

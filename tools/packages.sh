@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, when any is missing.
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-      libsqlite3-dev libssl-dev libzip-dev fonts-liberation fonts-dejavu-core poppler-utils
+      libpq-dev postgresql libsqlite3-dev libssl-dev libzip-dev fonts-liberation fonts-dejavu-core poppler-utils
       qt6-translations-l10n mdbtools-dev)
 missing=()
 for p in "${pkgs[@]}"; do

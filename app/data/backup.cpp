@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "journal.h"
+#include "server.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,12 +80,14 @@ bool copyDatabase(const QString &dbPath, const QString &target)
 
 } // namespace
 
-BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep)
+BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
+                           const ConnectionSettings &server)
 {
     BackupOutcome out;
     const QDir dir(folder);
     const QString target = dir.filePath(backupFileName(today));
-    if (copyDatabase(dbPath, target)) out.copy = target;
+    const bool copied = server.engine == Engine::PostgreSQL ? server::dump(server, target).ok() : copyDatabase(dbPath, target);
+    if (copied) out.copy = target;
 
     if (!keep) return out;
     const int limit = std::max(*keep, 1);   // today's copy always stays
@@ -128,10 +131,15 @@ std::unique_ptr<StartupBackup> StartupBackup::start(Database &db, const QString 
     }
     std::unique_ptr<StartupBackup> b(new StartupBackup(db, user));
     StartupBackup *self = b.get();
-    // Only a file can be copied this way; a server database is journalled alone.
-    const QString path = db.engine() == Engine::SQLite ? db.path() : QString();
-    self->m_thread = QThread::create([self, path, folder, today, keep]() {
-        if (!path.isEmpty()) self->m_outcome = copyAndPrune(path, folder, today, keep);
+    // A server database is copied by pg_dump where this desk has it; otherwise its copies are
+    // the server's own business.
+    const bool onServer = db.engine() == Engine::PostgreSQL;
+    self->m_serverKeepsCopies = onServer && !server::canDump();
+    const QString path = db.path();
+    const ConnectionSettings settings = onServer ? db.settings() : ConnectionSettings();
+    const bool copy = !self->m_serverKeepsCopies;
+    self->m_thread = QThread::create([self, path, folder, today, keep, settings, copy]() {
+        if (copy) self->m_outcome = copyAndPrune(path, folder, today, keep, settings);
     });
     connect(self->m_thread, &QThread::finished, self, &StartupBackup::complete, Qt::QueuedConnection);
     self->m_thread->start(QThread::LowPriority);
@@ -148,7 +156,11 @@ void StartupBackup::complete()
 {
     if (m_done) return;
     m_done = true;
-    writeJournal(m_db, QStringLiteral("Резервирование базы данных"), m_user);
+    writeJournal(m_db,
+                 m_serverKeepsCopies ? QStringLiteral("Резервирование базы данных: копию здесь не сделать (нет программы "
+                                                      "pg_dump), действуют резервные копии сервера")
+                                     : QStringLiteral("Резервирование базы данных"),
+                 m_user);
     Q_EMIT finished();
 }
 

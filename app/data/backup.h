@@ -27,7 +27,10 @@ struct BackupOutcome {
 // day's copy) through a read connection of its own, then deletes the oldest copies of this
 // pattern, by the date in their names, until at most `keep` remain. Other ".bak" files are left
 // alone; with no `keep` every copy stays. Failures are not reported. Any thread may call it.
-BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep);
+// With `server` settings the server's database is copied instead, by pg_dump in its custom
+// format under the same name.
+BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
+                           const ConnectionSettings &server = {});
 
 // Removes what a copy cut short left behind (a killed run): "….bak.part" and its journal.
 void removeBackupLeftovers(const QString &folder);
@@ -35,7 +38,9 @@ void removeBackupLeftovers(const QString &folder);
 // The start-up copy. It runs on a worker thread while the program works (the snapshot it copies
 // is the one of its first read); when it ends, on the starting thread, "Резервирование базы
 // данных" is journalled through the program's connection — also after a failed copy — and
-// finished() is emitted. Destroying it waits for the copy.
+// finished() is emitted. Destroying it waits for the copy. A server database on a desk without
+// pg_dump is not copied: the journal line says that the server's own backups apply, and no copy
+// is deleted.
 class StartupBackup : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +68,7 @@ private:
     QThread *m_thread = nullptr;
     BackupOutcome m_outcome;   // written by the worker, read once it has ended
     bool m_done = false;
+    bool m_serverKeepsCopies = false;   // a server database and no pg_dump here
 };
 
 } // namespace mirav

@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include "backup.h"
+#include "server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,13 +22,38 @@ ConnectionSettings ConnectionSettings::load(const QString &iniPath)
     ConnectionSettings s;
     if (!QFileInfo::exists(iniPath)) return s;
     QSettings ini(iniPath, QSettings::IniFormat);
-    const QString engine = ini.value(QStringLiteral("database/engine"), QStringLiteral("sqlite")).toString().toLower();
+    auto text = [&ini](const char *key) { return ini.value(QStringLiteral("database/") + QLatin1String(key)).toString().trimmed(); };
+    const QString engine = text("engine").toLower();
     s.engine = engine == QStringLiteral("postgresql") || engine == QStringLiteral("psql") ? Engine::PostgreSQL : Engine::SQLite;
     s.password = ini.value(QStringLiteral("database/password")).toString();
-    s.host = ini.value(QStringLiteral("database/host"), QStringLiteral("localhost")).toString();
-    s.port = ini.value(QStringLiteral("database/port"), 5432).toInt();
-    s.databaseName = ini.value(QStringLiteral("database/name")).toString();
-    s.userName = ini.value(QStringLiteral("database/user")).toString();
+    s.service = text("service");
+    s.host = text("host");
+    s.port = text("port").toInt();
+    s.databaseName = text("name");
+    s.userName = text("user");
+    bool ok = false;
+    const int wait = text("wait").toInt(&ok);
+    if (ok && wait > 0) s.waitSeconds = wait;
+    const QString serverPassword = ini.value(QStringLiteral("database/serverpassword")).toString();
+    if (!serverPassword.isEmpty()) {
+        // A password others can read is no secret: it stays unused, and the failure says why.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                                QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+#ifdef Q_OS_WIN
+        const bool ownerOnly = true;
+#else
+        const bool ownerOnly = (QFile::permissions(iniPath) & others) == 0;
+#endif
+        if (ownerOnly) s.serverPassword = serverPassword;
+        else s.ignoredPasswordFile = QFileInfo(iniPath).absoluteFilePath();
+    }
+    return s;
+}
+
+ConnectionSettings ConnectionSettings::server(const QString &iniPath)
+{
+    ConnectionSettings s = load(iniPath);
+    s.engine = Engine::PostgreSQL;
     return s;
 }
 
@@ -64,13 +92,9 @@ Status Database::openConnection(const QString &path, bool readOnly)
     close();
     m_damage = Status();
     const bool pg = m_settings.engine == Engine::PostgreSQL;
-    QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driver(), m_connection);
     if (pg) {
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port);
-        db.setDatabaseName(m_settings.databaseName);
-        db.setUserName(m_settings.userName);
-        db.setPassword(m_settings.password);
+        server::configure(db, m_settings);
     } else {
         db.setDatabaseName(path);
         if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -79,13 +103,13 @@ Status Database::openConnection(const QString &path, bool readOnly)
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
-        return Status::failure(QStringLiteral("Не удаётся открыть базу данных «%1».").arg(pg ? m_settings.databaseName : path),
-                               detail);
+        if (pg) return server::explainFailure(m_settings, detail);
+        return Status::failure(QStringLiteral("Не удаётся открыть базу данных «%1».").arg(path), detail);
     }
-    m_path = path;
-    m_shownName = pg ? m_settings.databaseName : QFileInfo(path).absoluteFilePath();
+    m_path = pg ? QString() : path;
+    m_shownName = pg ? server::describe(db) : QFileInfo(path).absoluteFilePath();
+    QSqlQuery q(db);
     if (!pg) {
-        QSqlQuery q(db);
         // A damaged or foreign file fails here rather than at the first dataset.
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
             const QString detail = q.lastError().text();
@@ -97,11 +121,8 @@ Status Database::openConnection(const QString &path, bool readOnly)
                                "miravs_дд.мм.гггг.bak, лежащей рядом с программой.").arg(path),
                 detail);
         }
-        // The journal mode is stored in the file itself: only a file opened for work gets it.
-        if (!readOnly) q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     }
+    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, readOnly)) q.exec(statement);
     return {};
 }
 
@@ -173,6 +194,22 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
     }
     if (Status st = openConnection(path, readOnly); !st) return st;
     if (settings.engine == Engine::SQLite && !readOnly) restrictToOwner(path);
+    if (settings.engine == Engine::PostgreSQL && !readOnly) {
+        // A server database is made by hand and miravdb; one without our tables fails here, by name.
+        const QStringList missing = missingObjects();
+        if (missing.isEmpty()) return {};
+        const QString shown = m_shownName;
+        close();
+        if (missing.size() == Catalogue::instance().rowSources().size())
+            return Status::failure(QStringLiteral("В базе данных «%1» нет таблиц программы. Создайте их командой "
+                                                  "«miravdb create --server» или укажите в mirav.ini (name) базу программы.")
+                                       .arg(shown));
+        QStringList named = missing.mid(0, 3);
+        if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
+        return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check --server».")
+                                   .arg(shown, named.join(QStringLiteral(", "))),
+                               missing.join(QStringLiteral("; ")));
+    }
     return {};
 }
 
@@ -201,37 +238,97 @@ Status Database::integrityCheck()
     return damaged;
 }
 
-Status Database::create(const QString &path, bool overwrite)
+Status Database::create(const QString &path, bool overwrite, const ConnectionSettings &settings)
 {
-    m_settings = ConnectionSettings();
-    const QFileInfo info(path);
-    if (info.exists()) {
-        if (!overwrite)
-            return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(path));
-        if (!QFile::remove(path))
-            return Status::failure(QStringLiteral("Не удаётся заменить файл «%1».").arg(path));
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+    if (Status st = createInTransaction(path, overwrite, settings); !st) return st;
+    return commit();
+}
+
+Status Database::createInTransaction(const QString &path, bool overwrite, const ConnectionSettings &settings)
+{
+    m_settings = settings;
+    QStringList drops;
+    if (settings.engine == Engine::PostgreSQL) {
+        if (Status st = openConnection(QString()); !st) return st;
+        auto found = serverDrops(overwrite);
+        if (!found) {
+            close();
+            return found.status();
+        }
+        drops = *found;
+    } else {
+        m_settings = ConnectionSettings();
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (!overwrite)
+                return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(path));
+            if (!QFile::remove(path))
+                return Status::failure(QStringLiteral("Не удаётся заменить файл «%1».").arg(path));
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+        }
+        const QFileInfo dir(info.absolutePath());
+        if (!dir.isDir()) return Status::failure(QStringLiteral("Нет папки «%1».").arg(info.absolutePath()));
+        if (!dir.isWritable())
+            return Status::failure(QStringLiteral("Нет права записи в папку «%1».").arg(info.absolutePath()));
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return Status::failure(QStringLiteral("Не удаётся создать файл «%1».").arg(path), f.errorString());
+        }
+        restrictToOwner(path);
+        if (Status st = openConnection(path); !st) return st;
     }
-    const QFileInfo dir(info.absolutePath());
-    if (!dir.isDir()) return Status::failure(QStringLiteral("Нет папки «%1».").arg(info.absolutePath()));
-    if (!dir.isWritable())
-        return Status::failure(QStringLiteral("Нет права записи в папку «%1».").arg(info.absolutePath()));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return Status::failure(QStringLiteral("Не удаётся создать файл «%1».").arg(path), f.errorString());
-    }
-    restrictToOwner(path);
-    if (Status st = openConnection(path); !st) return st;
     if (Status st = begin(); !st) return st;
-    for (const QString &stmt : Catalogue::instance().createStatements(Engine::SQLite)) {
+    for (const QString &stmt : drops + Catalogue::instance().createStatements(m_settings.engine)) {
         if (Status st = exec(stmt); !st) {
             rollback();
             return st;
         }
     }
-    return commit();
+    return {};
+}
+
+Result<QStringList> Database::serverDrops(bool overwrite)
+{
+    QSqlQuery q(sql());
+    if (q.exec(QStringLiteral("SHOW server_encoding")) && q.next() && q.value(0).toString() != QStringLiteral("UTF8"))
+        return Status::failure(QStringLiteral("База данных «%1» хранит тексты в кодировке %2, и русские имена и тексты в ней не "
+                                              "поместятся. Создайте базу в кодировке UTF8 (createdb -E UTF8 -T template0 "
+                                              "ИМЯ) и повторите команду.")
+                                   .arg(m_shownName, q.value(0).toString()));
+    const QStringList present = objectNames();
+    if (present.isEmpty()) return QStringList();
+    if (!overwrite) {
+        QStringList named = present.mid(0, 3);
+        if (present.size() > 3) named << QStringLiteral("и ещё %1").arg(present.size() - 3);
+        return Status::failure(QStringLiteral("В базе данных «%1» уже есть таблицы (%2). Создайте таблицы программы в пустой "
+                                              "базе или повторите команду с --force: таблицы и представления программы "
+                                              "будут удалены и созданы заново, а с ними и все их данные.")
+                                   .arg(m_shownName, named.join(QStringLiteral(", "))));
+    }
+    // Only what the catalogue names goes; views first, since they stand on the tables.
+    QSet<QString> have(present.cbegin(), present.cend());
+    QStringList drops;
+    const Catalogue &cat = Catalogue::instance();
+    for (const QString &v : cat.viewNames())
+        if (have.contains(v)) drops << QStringLiteral("DROP VIEW %1 CASCADE").arg(quoteIdentifier(v));
+    for (const QString &t : cat.tableNames())
+        if (have.contains(t)) drops << QStringLiteral("DROP TABLE %1 CASCADE").arg(quoteIdentifier(t));
+    return drops;
+}
+
+Status Database::advanceAutoNumbers()
+{
+    for (const RowSourceDef &s : Catalogue::instance().rowSources()) {
+        if (s.view) continue;
+        for (const FieldDef &f : s.fields) {
+            if (!f.autoNumber) continue;
+            for (const QString &stmt : dialect().advanceAutoNumber(s.name, f.name))
+                if (Status st = exec(stmt); !st) return st;
+        }
+    }
+    return {};
 }
 
 void Database::close()
@@ -272,6 +369,22 @@ Result<QSqlQuery *> Database::prepared(const QString &sqlText)
 
 Status Database::exec(const QString &sqlText, const QVariantList &binds, QSqlQuery **out)
 {
+    if (!dialect().preparable(sqlText)) {
+        if (!binds.isEmpty()) return Status::failure(QStringLiteral("База данных не приняла запрос."), sqlText);
+        auto *q = m_cache.value(QString());
+        if (!q) {
+            q = new QSqlQuery(sql());
+            m_cache.insert(QString(), q);
+        }
+        if (!q->exec(sqlText)) {
+            const Status st = failure(q->lastError(), sqlText);
+            q->finish();
+            return st;
+        }
+        if (out) *out = q;
+        else q->finish();
+        return {};
+    }
     auto pq = prepared(sqlText);
     if (!pq) return pq.status();
     QSqlQuery *q = pq.value();
@@ -313,8 +426,14 @@ Status Database::failure(const QSqlError &error, const QString &sqlText, bool pr
     switch (dialect().classify(error)) {
     case ErrorKind::Busy:
         return Status::failure(QStringLiteral("База данных «%1» занята другой программой: та записывает в неё данные и "
-                                              "не отпускает её. Подождите немного и повторите действие; если это "
+                                              "не отпускает её дольше %2 с. Подождите немного и повторите действие; если это "
                                               "повторяется, закройте другие программы, работающие с этой базой.")
+                                   .arg(m_shownName)
+                                   .arg(m_settings.waitSeconds),
+                               detail);
+    case ErrorKind::ConnectionLost:
+        return Status::failure(QStringLiteral("Соединение с базой данных «%1» потеряно. Проверьте, что сервер работает и "
+                                              "доступен, и запустите программу снова.")
                                    .arg(m_shownName),
                                detail);
     case ErrorKind::Damaged: {
@@ -410,8 +529,11 @@ void Database::onRollback(std::function<void()> undo)
 
 QStringList Database::objectNames() const
 {
-    QStringList names = sql().tables(QSql::Tables) + sql().tables(QSql::Views);
-    names.removeIf([](const QString &n) { return n.startsWith(QStringLiteral("sqlite_")); });
+    QStringList names;
+    QSqlQuery q(sql());
+    q.setForwardOnly(true);
+    if (q.exec(dialect().objectsQuery()))
+        while (q.next()) names << q.value(0).toString();
     return names;
 }
 
@@ -420,22 +542,28 @@ QStringList Database::missingObjects() const
     QStringList missing;
     QSet<QString> present;
     for (const QString &n : objectNames()) present.insert(n);
+    QSqlQuery q(sql());
+    q.setForwardOnly(true);
+    q.prepare(dialect().columnsQuery());
     for (const RowSourceDef &s : Catalogue::instance().rowSources()) {
         if (!present.contains(s.name)) {
             missing << (s.view ? QStringLiteral("представление «%1»") : QStringLiteral("таблица «%1»")).arg(s.name);
             continue;
         }
-        const QSqlRecord rec = sql().record(s.name);
+        // Names as stored: no driver folds their case on the way.
+        QHash<QString, bool> columns;   // name → declared NOT NULL
+        q.bindValue(0, s.name);
+        if (q.exec())
+            while (q.next()) columns.insert(q.value(0).toString(), q.value(1).toInt() != 0);
         QStringList need = s.ridColumns;
         for (const auto &f : s.fields)
             if (!f.computed) need << f.name;
         for (const QString &col : need)
-            if (rec.indexOf(col) < 0) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
+            if (!columns.contains(col)) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
         // A flag must never be empty: an older file may declare it without a default.
         if (s.view) continue;
         for (const auto &f : s.fields)
-            if (f.type == FieldType::Boolean && rec.indexOf(f.name) >= 0 &&
-                rec.field(f.name).requiredStatus() != QSqlField::Required)
+            if (f.type == FieldType::Boolean && columns.contains(f.name) && !columns.value(f.name))
                 missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
     }
     return missing;

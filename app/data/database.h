@@ -18,14 +18,24 @@ namespace mirav {
 // Installation settings, from "mirav.ini" beside the program.
 struct ConnectionSettings {
     Engine engine = Engine::SQLite;
-    QString password;   // for engines that take one
-    QString host;       // PostgreSQL
-    int port = 5432;
+    QString password;   // the installation's database password: that of the old database files
+    // PostgreSQL. Whatever is left empty follows libpq's own conventions: PGHOST, PGPORT,
+    // PGDATABASE, PGUSER, a service of pg_service.conf, the password from ~/.pgpass.
+    QString service;
+    QString host;
+    int port = 0;              // 0: libpq's default
     QString databaseName;
     QString userName;
+    QString serverPassword;    // taken only from a settings file its owner alone can read
+    QString ignoredPasswordFile;   // a settings file whose server password was left unused
+    // How long a write waits for another desk to finish before the database is called busy.
+    int waitSeconds = 10;
 
     static ConnectionSettings load(const QString &iniPath);
     static QString defaultIniPath();   // beside the running program
+    // The server named by libpq's conventions alone, with the installation's settings file
+    // filling in what it names.
+    static ConnectionSettings server(const QString &iniPath);
 };
 
 class Database {
@@ -40,14 +50,20 @@ public:
     // foreign file is refused with a message that names it and says what to do, and so is a
     // file that cannot be written. ReadOnly looks at a file without changing anything in it.
     Status open(const QString &path, const ConnectionSettings &settings = {}, Access access = Access::ReadWrite);
-    // Creates a new SQLite file with the whole schema (the program itself never does this).
-    Status create(const QString &path, bool overwrite);
+    // Creates the whole schema (the program itself never does this): a new SQLite file at
+    // `path`, or on a server, in its database, which must hold no tables unless `overwrite`
+    // (then the tables and views of ours are dropped first).
+    Status create(const QString &path, bool overwrite, const ConnectionSettings &settings = {});
+    // The same, leaving its transaction open: the caller fills the tables and commits, or rolls
+    // back and the database is as it was (on a server, where the schema is transactional).
+    Status createInTransaction(const QString &path, bool overwrite, const ConnectionSettings &settings = {});
     void close();
     bool isOpen() const;
 
     Engine engine() const { return m_settings.engine; }
     const Dialect &dialect() const { return Dialect::of(m_settings.engine); }
     const QString &path() const { return m_path; }
+    const ConnectionSettings &settings() const { return m_settings; }
     // The file, or the server's database, as messages name it.
     const QString &shownName() const { return m_shownName; }
     QSqlDatabase sql() const;
@@ -89,6 +105,8 @@ public:
     QStringList objectNames() const;
     // Tables, views and fields of the catalogue that the file lacks.
     QStringList missingObjects() const;
+    // After an import that kept the old auto-numbers: new rows get numbers beyond them.
+    Status advanceAutoNumbers();
 
     // Errors found where no caller waits for a result (a lazy read) go here; the window
     // layer shows them.
@@ -96,11 +114,15 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     void report(const Status &status) const;
 
+
     // Owner-only access to a database file or a copy of it; takes rights away, never adds any.
     static void restrictToOwner(const QString &filePath);
 
 private:
     Status openConnection(const QString &path, bool readOnly = false);
+    // The statements that clear a server database of our objects before `create`; refused when
+    // it holds tables and `overwrite` is not given.
+    Result<QStringList> serverDrops(bool overwrite);
     QString m_connection;
     QString m_path;
     QString m_shownName;   // the file, or the server database, as messages name it

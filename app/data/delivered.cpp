@@ -49,9 +49,9 @@ QStringList requiredServiceNames()
             QStringLiteral("Вызов технического специалиста")};
 }
 
-Status createDatabase(Database &db, const QString &path, bool overwrite)
+Status createDatabase(Database &db, const QString &path, bool overwrite, const ConnectionSettings &settings)
 {
-    if (Status st = db.create(path, overwrite); !st) return st;
+    if (Status st = db.create(path, overwrite, settings); !st) return st;
     initDataResources();
     QFile contract(QStringLiteral(":/data/contract_kkm.txt"));
     contract.open(QIODevice::ReadOnly);

@@ -6,7 +6,7 @@
 
 namespace mirav {
 
-Status createDatabase(Database &db, const QString &path, bool overwrite);
+Status createDatabase(Database &db, const QString &path, bool overwrite, const ConnectionSettings &settings = {});
 
 // The services the program looks up by name; each must be in the price list.
 QStringList requiredServiceNames();

@@ -1,8 +1,47 @@
 #include "dialect.h"
 
+#include "money.h"
+
+#include <QDate>
+#include <QTime>
+
 namespace mirav {
 
 namespace {
+
+// Everything but dates is stored alike on both engines.
+QVariant storedForm(FieldType type, const QVariant &v, bool datesAsText)
+{
+    if (v.isNull() || !v.isValid()) {
+        switch (type) {
+        case FieldType::Text: case FieldType::Memo: case FieldType::Date: case FieldType::Time:
+            return QVariant(QMetaType::fromType<QString>());
+        case FieldType::Picture: return QVariant(QMetaType::fromType<QByteArray>());
+        case FieldType::Boolean: return 0;
+        default: return QVariant(QMetaType::fromType<qlonglong>());
+        }
+    }
+    switch (type) {
+    case FieldType::Money: return v.value<Money>().ticks();
+    case FieldType::Date: {
+        const QDate d = v.toDate();
+        return datesAsText ? QVariant(d.toString(Qt::ISODate)) : QVariant(d);
+    }
+    case FieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
+    case FieldType::Integer: case FieldType::SmallInt: case FieldType::Word: return v.toLongLong();
+    case FieldType::Picture: return v.toByteArray();
+    case FieldType::Text: case FieldType::Memo: return v.toString();
+    }
+    return v;
+}
+
+QString literal(const QString &text)
+{
+    QString s = text;
+    s.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}
 
 class SQLiteDialect final : public Dialect {
 public:
@@ -30,6 +69,42 @@ public:
             return ErrorKind::TooComplex;
         return ErrorKind::Other;
     }
+
+    QString driver() const override { return QStringLiteral("QSQLITE"); }
+    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    {
+        QStringList out{QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs)};
+        // The journal mode is stored in the file itself: only a file opened for work gets it.
+        if (!readOnly) out << QStringLiteral("PRAGMA journal_mode=WAL");
+        out << QStringLiteral("PRAGMA synchronous=NORMAL") << QStringLiteral("PRAGMA foreign_keys=OFF");
+        return out;
+    }
+
+    bool preparable(const QString &) const override { return true; }
+
+    QString columnType(FieldType type) const override
+    {
+        switch (type) {
+        case FieldType::Integer: case FieldType::SmallInt: case FieldType::Word: case FieldType::Money:
+        case FieldType::Boolean:
+            return QStringLiteral("INTEGER");
+        case FieldType::Picture: return QStringLiteral("BLOB");
+        default: return QStringLiteral("TEXT");
+        }
+    }
+    QString rowIdColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QString autoNumberColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    // AUTOINCREMENT already follows the largest number written.
+    QStringList advanceAutoNumber(const QString &, const QString &) const override { return {}; }
+
+    QString objectsQuery() const override
+    {
+        return QStringLiteral("SELECT name, CASE WHEN type = 'view' THEN 1 ELSE 0 END FROM sqlite_master "
+                              "WHERE type IN ('table', 'view') AND substr(name, 1, 7) <> 'sqlite_'");
+    }
+    QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
+
+    QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
     QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
@@ -48,8 +123,66 @@ public:
         if (state == QLatin1String("54001") || state == QLatin1String("54000")) return ErrorKind::TooComplex;
         if (state == QLatin1String("53100")) return ErrorKind::DiskFull;
         if (state.startsWith(QLatin1String("XX"))) return ErrorKind::Damaged;
+        if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+            (state.isEmpty() && error.type() == QSqlError::ConnectionError))
+            return ErrorKind::ConnectionLost;
         return ErrorKind::Other;
     }
+
+    QString driver() const override { return QStringLiteral("QPSQL"); }
+    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    {
+        QStringList out{QStringLiteral("SET lock_timeout = %1").arg(waitMs)};
+        if (readOnly) out << QStringLiteral("SET default_transaction_read_only = on");
+        return out;
+    }
+
+    // PREPARE takes queries and the four data statements only.
+    bool preparable(const QString &sqlText) const override
+    {
+        const QString head = sqlText.trimmed().section(u' ', 0, 0).toUpper();
+        return head == QLatin1String("SELECT") || head == QLatin1String("INSERT") || head == QLatin1String("UPDATE") ||
+               head == QLatin1String("DELETE") || head == QLatin1String("WITH") || head == QLatin1String("VALUES");
+    }
+
+    QString columnType(FieldType type) const override
+    {
+        switch (type) {
+        // Texts compare by code point, as the filter evaluator and SQLite compare them, whatever
+        // the server's locale.
+        case FieldType::Text: case FieldType::Memo: case FieldType::Time: return QStringLiteral("text COLLATE \"C\"");
+        case FieldType::Integer: case FieldType::Word: return QStringLiteral("integer");
+        case FieldType::SmallInt: case FieldType::Boolean: return QStringLiteral("smallint");
+        case FieldType::Money: return QStringLiteral("bigint");
+        case FieldType::Date: return QStringLiteral("date");
+        case FieldType::Picture: return QStringLiteral("bytea");
+        }
+        return QStringLiteral("text");
+    }
+    QString rowIdColumn() const override { return QStringLiteral("bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"); }
+    QString autoNumberColumn() const override { return QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"); }
+    QStringList advanceAutoNumber(const QString &table, const QString &column) const override
+    {
+        const QString t = quoteIdentifier(table), c = quoteIdentifier(column);
+        return {QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), COALESCE((SELECT max(%3) FROM %4), 0) + 1, false)")
+                    .arg(literal(t), literal(column), c, t)};
+    }
+
+    QString objectsQuery() const override
+    {
+        return QStringLiteral("SELECT c.relname, CASE WHEN c.relkind = 'v' THEN 1 ELSE 0 END FROM pg_class c "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'p', 'm')");
+    }
+    QString columnsQuery() const override
+    {
+        return QStringLiteral("SELECT a.attname, CASE WHEN a.attnotnull THEN 1 ELSE 0 END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
+                              "AND NOT a.attisdropped ORDER BY a.attnum");
+    }
+
+    QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, false); }
     QString integrityCheck() const override { return {}; }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };

@@ -6,6 +6,8 @@
 
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace mirav {
 
@@ -22,6 +24,7 @@ enum class ErrorKind {
     MissingObject,   // a table, view or field the statement names is not there
     TooComplex,      // the engine's limits refuse the statement
     DiskFull,
+    ConnectionLost,  // the server went away under an open connection
 };
 
 class Dialect {
@@ -36,6 +39,35 @@ public:
     // filters are evaluated in memory.
     virtual int maxFilterTerms() const = 0;
     virtual ErrorKind classify(const QSqlError &error) const = 0;
+
+    // The Qt SQL driver.
+    virtual QString driver() const = 0;
+    // Run once on every new connection: how long a write waits for another desk's lock before
+    // it is refused as busy, and the engine's own settings.
+    virtual QStringList sessionSetup(int waitMs, bool readOnly) const = 0;
+
+    // Whether the statement can be prepared; one that cannot (the server's DDL) runs as it
+    // stands, and takes no bound values.
+    virtual bool preparable(const QString &sqlText) const = 0;
+
+    // Column declarations of the schema.
+    virtual QString columnType(FieldType type) const = 0;
+    // The hidden row id that orders a table's rows and addresses them.
+    virtual QString rowIdColumn() const = 0;
+    // An auto-number key: given by the database, or written by an import that keeps old numbers.
+    virtual QString autoNumberColumn() const = 0;
+    // After rows were written with their own auto-numbers: the statements that make the next
+    // number follow the largest one stored.
+    virtual QStringList advanceAutoNumber(const QString &table, const QString &column) const = 0;
+
+    // The tables and views of the database, two columns: the name and 1 for a view.
+    virtual QString objectsQuery() const = 0;
+    // The columns of one table or view, bound by name: the name, and 1 when declared NOT NULL.
+    virtual QString columnsQuery() const = 0;
+
+    // A value in the form the engine stores for the field type (money as ten-thousandths,
+    // booleans 0/1 on both; dates ISO text or the server's own date).
+    virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
     // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
     // empty when the engine keeps its files sound itself.
     virtual QString integrityCheck() const = 0;

@@ -258,10 +258,10 @@ Layout poverkaLayout()
     b.expression(QStringLiteral("QRExprToday"), {mm(110), mm(1), mm(80), mm(5)}, QStringLiteral("DATE")).size(10).right();
 
     const struct { const char *heading; const char *cell; double width; } cols[] = {
-        {"№", "sum(1) + '.'", 8},
+        {"№", "sum(1) + '.'", 10},
         {"   Место установки", "' ' + [Установка]", 27},
         {"Заказчик", "[Имя]", 36},
-        {"Контакты", "[Контакты]", 40},
+        {"Контакты", "[Контакты]", 38},
         {"ККМ", "[Модель]", 25},
         {"Дата поверки", "[ДатаИзготовления]", 20},
         {"День", nullptr, 10},

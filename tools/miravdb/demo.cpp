@@ -222,10 +222,18 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             }
         }
         if (r.chance(20)) {
+            // The call is about the client's newest device.
+            QVariant device;
+            QSqlQuery *q = nullptr;
+            if (st) st = db.exec(QStringLiteral("SELECT MAX(\"№\") FROM \"Аппараты\" WHERE \"№Заказчика\" = ?"), {number}, &q);
+            if (st) {
+                if (q->next()) device = q->value(0);
+                q->finish();
+            }
             run("INSERT INTO \"Вызов\" (\"Дата\", \"Время\", \"Механик\", \"КлиентКод\", \"ККМкод\", \"Пользователь\", \"Вызов\") "
-                "SELECT ?, ?, ?, ?, MAX(\"№\"), '', ? FROM \"Аппараты\" WHERE \"№Заказчика\" = ?",
+                "VALUES (?, ?, ?, ?, ?, '', ?)",
                 {D(today.addDays(-r.below(200))), QStringLiteral("%1:%2:00").arg(9 + r.below(9), 2, 10, QLatin1Char('0')).arg(r.below(60), 2, 10, QLatin1Char('0')),
-                 1 + r.below(6), number, r.chance(50) ? QStringLiteral("Не печатает чек") : QStringLiteral("Не включается"), number});
+                 1 + r.below(6), number, device, r.chance(50) ? QStringLiteral("Не печатает чек") : QStringLiteral("Не включается")});
             ++n.calls;
         }
         if (r.chance(10)) {

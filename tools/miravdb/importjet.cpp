@@ -160,9 +160,10 @@ QByteArray imageFromOle(const QByteArray &ole)
 Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, const ImportOptions &o)
 {
     const QFileInfo target(newPath);
-    if (target.exists() && !o.force)
+    const bool toServer = o.server.has_value();
+    if (!toServer && target.exists() && !o.force)
         return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(newPath));
-    if (target.exists() && QFileInfo(oldPath).canonicalFilePath() == target.canonicalFilePath())
+    if (!toServer && target.exists() && QFileInfo(oldPath).canonicalFilePath() == target.canonicalFilePath())
         return Status::failure(QStringLiteral("Старая и новая база — один и тот же файл «%1».").arg(newPath));
     auto file = jet::File::open(oldPath, o.password);
     if (!file) return file.status();
@@ -216,15 +217,22 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
 
     // The new database under a temporary name beside the target.
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".import");
-    auto cleanup = [&temp] {
+    auto cleanup = [&temp, toServer] {
+        if (toServer) return;
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(temp + QString::fromLatin1(suffix));
     };
     Status failed;
     {
         Database db;
-        if (Status st = db.create(temp, true); !st) return st;
-        Status st = db.setBulkLoad(true);
-        if (st) st = db.begin();
+        Status st;
+        if (toServer) {
+            st = db.createInTransaction(QString(), o.force, *o.server);
+            if (!st) return st;
+        } else {
+            if (Status c = db.create(temp, true); !c) return c;
+            st = db.setBulkLoad(true);
+            if (st) st = db.begin();
+        }
         if (!st) {
             db.close();
             cleanup();
@@ -367,6 +375,13 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             cleanup();
             return failed;
         }
+        // Old auto-numbers were kept: the next new row must come after them.
+        if (Status st = db.advanceAutoNumbers(); !st) {
+            db.rollback();
+            db.close();
+            cleanup();
+            return st;
+        }
         if (Status st = db.commit(); !st || !(st = db.setBulkLoad(false))) {
             db.close();
             cleanup();
@@ -375,6 +390,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
         db.close();
     }
     remarks.finish();
+    if (toServer) return report;
     // Replaces the target in one step; a reader never sees half a file.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         cleanup();

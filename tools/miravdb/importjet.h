@@ -1,7 +1,10 @@
 #pragma once
 // `miravdb import`: every row of an old Jet 4 database written into a new database of ours.
 
+#include "database.h"
 #include "status.h"
+
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +17,11 @@ class Database;
 
 struct ImportOptions {
     QString password;   // of the old file
-    bool force = false; // replace an existing new file
+    bool force = false; // replace an existing new file, or our tables in the server's database
     // A line saying how far the import has come; called now and then.
     std::function<void(const QString &)> progress;
+    // The new database on this server instead of a file.
+    std::optional<ConnectionSettings> server;
 };
 
 struct ImportedTable {
@@ -39,7 +44,8 @@ struct ImportReport {
 };
 
 // Reads `oldPath` and writes `newPath` (SQLite) under a temporary name first, so that a failure
-// half-way leaves no new file behind.
+// half-way leaves no new file behind; or writes the server's database in one transaction, so
+// that a failure leaves it as it was.
 Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, const ImportOptions &options);
 
 // The picture inside an OLE wrapper as Access stores it: a BMP or JPEG found by its signature;

@@ -1,5 +1,5 @@
-// miravdb: creates a database, fills demo data, checks a file. The program itself never
-// creates or alters tables; this tool does.
+// miravdb: creates a database, fills demo data, checks a file or a server's database. The
+// program itself never creates or alters tables; this tool does.
 
 #include "accounts.h"
 #include "delivered.h"
@@ -43,7 +43,12 @@ int usage()
              "  miravdb user FILE remove \"ИМЯ\"\n"
              "Пароль читается с терминала без отображения или строкой со стандартного ввода.\n"
              "Роли: Администратор, Бухгалтер, Оператор, Механик, Программист. Вместо повторяющегося\n"
-             "имени можно указать номер учётной записи: №3.\n";
+             "имени можно указать номер учётной записи: №3.\n"
+             "Вместо файла ключ --server: база данных на сервере PostgreSQL из mirav.ini\n"
+             "(или PGHOST, PGPORT, PGDATABASE, PGUSER, pg_service.conf, ~/.pgpass):\n"
+             "  miravdb create --server [--force], miravdb demo --server [--clients N],\n"
+             "  miravdb check --server, miravdb import OLD.mdb --server [--password P] [--force],\n"
+             "  miravdb user --server list (и другие команды user).\n";
     err().flush();
     return 2;
 }
@@ -60,12 +65,13 @@ int fail(const Status &st)
 // 3 when the new database was written with losses the report names, 1 when nothing was written.
 int importCommand(const QString &oldFile, QStringList args)
 {
-    if (args.isEmpty() || args.first().startsWith(u'-')) {
+    ImportOptions o;
+    if (args.removeAll(QStringLiteral("--server")) > 0) o.server = ConnectionSettings::server(ConnectionSettings::defaultIniPath());
+    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-'))) {
         err() << "Не указан файл новой базы данных.\n";
         return usage();
     }
-    const QString newFile = args.takeFirst();
-    ImportOptions o;
+    const QString newFile = o.server ? QString() : args.takeFirst();
     o.password = ConnectionSettings::load(ConnectionSettings::defaultIniPath()).password;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--force") {
@@ -95,7 +101,7 @@ int importCommand(const QString &oldFile, QStringList args)
     if (!report) return fail(report.status());
     out() << report->text();
     out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
-                 .arg(QFileInfo(newFile).absoluteFilePath())
+                 .arg(o.server ? QStringLiteral("на сервере") : QFileInfo(newFile).absoluteFilePath())
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     out().flush();
     return report->complete() ? 0 : 3;
@@ -136,7 +142,7 @@ std::optional<QString> readPassword()
 }
 
 // miravdb user FILE list | add NAME ROLE | passwd NAME | remove NAME
-int userCommand(const QString &file, QStringList args)
+int userCommand(const QString &file, const ConnectionSettings &settings, QStringList args)
 {
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
     const int wanted = action == u"list" ? 0 : action == u"add" ? 2 : action == u"passwd" || action == u"remove" ? 1 : -1;
@@ -150,7 +156,7 @@ int userCommand(const QString &file, QStringList args)
         return usage();
     }
     Database db;
-    if (Status st = db.open(file); !st) return fail(st);
+    if (Status st = db.open(file, settings); !st) return fail(st);
     if (action == u"list") {
         auto accounts = listAccounts(db);
         if (!accounts) return fail(accounts.status());
@@ -187,9 +193,17 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) return usage();
     const QString command = args.takeFirst();
-    const QString file = args.takeFirst();
-    if (command == u"import") return importCommand(file, args);
-    if (command == u"user") return userCommand(file, args);
+    if (command == u"import") {
+        const QString oldFile = args.takeFirst();
+        return importCommand(oldFile, args);
+    }
+    // On a server the database is named by the settings file and libpq, not by a path.
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    const ConnectionSettings settings =
+        onServer ? ConnectionSettings::server(ConnectionSettings::defaultIniPath()) : ConnectionSettings();
+    if (!onServer && args.isEmpty()) return usage();
+    const QString file = onServer ? QString() : args.takeFirst();
+    if (command == u"user") return userCommand(file, settings, args);
     if (command != u"create" && command != u"demo" && command != u"check") {
         err() << "Неизвестная команда: " << command << '\n';
         return usage();
@@ -231,7 +245,7 @@ int main(int argc, char **argv)
     if (command == u"create" || command == u"demo") {
         QElapsedTimer timer;
         timer.start();
-        if (Status st = createDatabase(db, file, force); !st) return fail(st);
+        if (Status st = createDatabase(db, file, force, settings); !st) return fail(st);
         if (command == u"demo") {
             auto counts = fillDemo(db, demo);
             if (!counts) return fail(counts.status());
@@ -244,17 +258,19 @@ int main(int argc, char **argv)
                          .arg(counts->bills).arg(counts->lines).arg(counts->letters).arg(counts->calls).arg(counts->journal)
                          .arg(demoAccounts().size());
         }
+        const QString shown = onServer ? db.shownName() : QFileInfo(file).absoluteFilePath();
         db.close();
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
-                     .arg(QFileInfo(file).absoluteFilePath())
+                     .arg(shown)
                      .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
         return 0;
     }
     if (command == u"check") {
-        if (Status st = db.open(file, {}, Database::Access::ReadOnly); !st) return fail(st);
+        if (Status st = db.open(file, settings, Database::Access::ReadOnly); !st) return fail(st);
+        const QString shown = onServer ? db.shownName() : file;
         const QStringList missing = db.missingObjects();
         if (!missing.isEmpty()) {
-            err() << QStringLiteral("В базе данных %1 нет:\n").arg(file);
+            err() << QStringLiteral("В базе данных %1 нет:\n").arg(shown);
             for (const QString &m : missing) err() << "  " << m << '\n';
         }
         // Every page read once: a damaged one is found here, not when a window meets it.
@@ -265,7 +281,7 @@ int main(int argc, char **argv)
         }
         err().flush();
         if (!missing.isEmpty() || !sound) return 1;
-        out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(file);
+        out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(shown);
         return 0;
     }
     return usage();

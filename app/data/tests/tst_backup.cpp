@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,29 @@ QStringList baks(const QString &folder)
 {
     return QDir(folder).entryList({"*.bak"}, QDir::Files, QDir::Name);
 }
+// Clients in a copy: the file opened, or the server's dump restored into a database of its own.
+int clientsInCopy(const test::TestDb &t, const QString &copy)
+{
+    ConnectionSettings s = t.settings();
+    QString restored;
+    if (test::onServer()) {
+        restored = s.databaseName = test::createServerDatabase();
+        QProcess restore;
+        restore.setProcessChannelMode(QProcess::MergedChannels);
+        restore.start(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("-d"), restored, copy});
+        if (!restore.waitForFinished(60000) || restore.exitCode() != 0) qWarning() << restore.readAll();
+    }
+    int n = -1;
+    {
+        Database db;
+        QSqlQuery *q = nullptr;
+        if (db.open(copy, s).ok() && db.exec("SELECT count(*) FROM \"Заказчики\"", {}, &q).ok() && q->next()) n = q->value(0).toInt();
+        if (q) q->finish();
+    }
+    if (!restored.isEmpty()) test::dropServerDatabase(restored);
+    return n;
+}
+
 int journalLines(test::TestDb &t)
 {
     return t.scalar("SELECT count(*) FROM \"Журнал\" WHERE \"Действие\" = 'Резервирование базы данных'").toInt();
@@ -57,13 +82,7 @@ private Q_SLOTS:
         QCOMPARE(journalLines(t), 2);
         QCOMPARE(t.scalar("SELECT \"Пользователь\" FROM \"Журнал\"").toString(), QStringLiteral("Иванов"));
         // The copy of the second start holds what was written before it, and opens.
-        Database copy;
-        QVERIFY(copy.open(second->copy).ok());
-        QSqlQuery *q = nullptr;
-        QVERIFY(copy.exec("SELECT count(*) FROM \"Заказчики\"", {}, &q).ok());
-        QVERIFY(q->next());
-        QCOMPARE(q->value(0).toInt(), 1);
-        q->finish();
+        QCOMPARE(clientsInCopy(t, second->copy), 1);
 #ifndef Q_OS_WIN
         QCOMPARE(QFileInfo(second->copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
 #endif
@@ -135,14 +154,35 @@ private Q_SLOTS:
         QCOMPARE(baks(t.folder()), QStringList({"archive.bak", "miravs_03.12.2006.bak", "miravs_old.bak"}));
     }
 
+    // A desk without pg_dump leaves copies of a server database to the server, and says so once.
+    void serverWithoutPgDump()
+    {
+        if (!test::onServer()) QSKIP("server databases only");
+        test::TestDb t;
+        touch(t.folder() + "/miravs_01.01.2006.bak");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", t.folder().toUtf8());
+        const auto out = startupBackup(t.db(), t.folder(), QDate(2006, 12, 2), true, 1, QString());
+        qputenv("PATH", path);
+        QVERIFY(out.has_value());
+        QVERIFY(out->copy.isEmpty());
+        QVERIFY(out->removed.isEmpty());
+        QCOMPARE(baks(t.folder()), QStringList{"miravs_01.01.2006.bak"});
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Журнал\"").toInt(), 1);
+        QVERIFY(t.scalar("SELECT \"Действие\" FROM \"Журнал\"").toString().contains("pg_dump"));
+    }
+
 #ifndef Q_OS_WIN
     // The copy holds every client's data: nobody but the owner may read it at any moment of its
     // writing, not only once it is done.
     void copyIsTheOwnersFromItsFirstByte()
     {
         test::TestDb t;
-        t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-               "INSERT INTO \"Журнал\" (\"Действие\") SELECT hex(randomblob(1000)) FROM n");
+        if (test::onServer())
+            t.exec("INSERT INTO \"Журнал\" (\"Действие\") SELECT repeat(md5(random()::text), 60) FROM generate_series(1, 20000)");
+        else
+            t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                   "INSERT INTO \"Журнал\" (\"Действие\") SELECT hex(randomblob(1000)) FROM n");
         const QByteArray part = QFile::encodeName(t.folder() + "/miravs_15.03.2006.bak.part");
         std::atomic<bool> stop{false};
         std::atomic<int> seenMode{-1};
@@ -194,5 +234,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBackup)
+MIRAV_TEST_GUILESS_MAIN(TstBackup)
 #include "tst_backup.moc"

@@ -15,14 +15,14 @@ const QString kContract = QStringLiteral("Договор№");
 // One desk: its own connection, writing `count` new clients the way the register save does.
 class Writer : public QThread {
 public:
-    Writer(QString path, int desk, int count) : m_path(std::move(path)), m_desk(desk), m_count(count) {}
+    Writer(const test::TestDb &t, int desk, int count) : m_path(t.path()), m_settings(t.settings()), m_desk(desk), m_count(count) {}
     QStringList errors;
 
 protected:
     void run() override
     {
         Database db;
-        if (Status st = db.open(m_path); !st) {
+        if (Status st = db.open(m_path, m_settings); !st) {
             errors << st.toString();
             return;
         }
@@ -47,6 +47,7 @@ protected:
 
 private:
     QString m_path;
+    ConnectionSettings m_settings;
     int m_desk;
     int m_count;
 };
@@ -60,7 +61,7 @@ private Q_SLOTS:
         test::TestDb t;
         t.exec("UPDATE \"Фирма\" SET \"Договор№\" = 41");
         std::vector<std::unique_ptr<Writer>> writers;
-        for (int i = 0; i < 4; ++i) writers.push_back(std::make_unique<Writer>(t.path(), i + 1, 200));
+        for (int i = 0; i < 4; ++i) writers.push_back(std::make_unique<Writer>(t, i + 1, 200));
         for (auto &w : writers) w->start();
         for (auto &w : writers) QVERIFY(w->wait(120000));
         for (auto &w : writers) QVERIFY2(w->errors.isEmpty(), qPrintable(w->errors.join(u'\n')));
@@ -76,28 +77,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");   // SQL expression put into the counter
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "NULL" << kContract << "не задан";
-        QTest::newRow("blank text") << "'  '" << kContract << "не задан";
-        QTest::newRow("text") << "'сорок'" << kContract << "не является целым числом";
-        QTest::newRow("fraction") << "41.5" << kContract << "не является целым числом";
-        QTest::newRow("number as bytes") << "x'3431'" << kContract << "не является целым числом";
-        QTest::newRow("largest integer") << "2147483647" << kContract << "достиг наибольшего значения";
-        QTest::newRow("beyond integer") << "3000000000" << "Счёт№" << "достиг наибольшего значения";
-        QTest::newRow("negative") << "-1" << "Акт№" << "отрицателен";
+        QTest::addColumn<bool>("serverHolds");   // the server's integer column can hold such a value
+        QTest::newRow("empty") << "NULL" << kContract << "не задан" << true;
+        QTest::newRow("blank text") << "'  '" << kContract << "не задан" << false;
+        QTest::newRow("text") << "'сорок'" << kContract << "не является целым числом" << false;
+        QTest::newRow("fraction") << "41.5" << kContract << "не является целым числом" << false;
+        QTest::newRow("number as bytes") << "x'3431'" << kContract << "не является целым числом" << false;
+        QTest::newRow("largest integer") << "2147483647" << kContract << "достиг наибольшего значения" << true;
+        QTest::newRow("beyond integer") << "3000000000" << "Счёт№" << "достиг наибольшего значения" << false;
+        QTest::newRow("negative") << "-1" << "Акт№" << "отрицателен" << true;
     }
     void unusableCounterIsRefused()
     {
         QFETCH(QString, stored);
         QFETCH(QString, field);
         QFETCH(QString, message);
+        QFETCH(bool, serverHolds);
+        if (test::onServer() && !serverHolds) QSKIP("the server's integer column refuses such a value");
         test::TestDb t;
         t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"%1\" = %2").arg(field, stored));
-        const QVariant before = t.scalar(QStringLiteral("SELECT quote(\"%1\") FROM \"Фирма\"").arg(field));
+        const QString exact = test::onServer() ? QStringLiteral("SELECT CAST(\"%1\" AS text) FROM \"Фирма\"")
+                                               : QStringLiteral("SELECT quote(\"%1\") FROM \"Фирма\"");
+        const QVariant before = t.scalar(exact.arg(field));
         const auto taken = takeCounter(t.db(), field);
         QVERIFY(!taken.ok());
         QVERIFY2(taken.status().message().contains(message), qPrintable(taken.status().message()));
         QVERIFY(taken.status().message().contains(field));
-        QCOMPARE(t.scalar(QStringLiteral("SELECT quote(\"%1\") FROM \"Фирма\"").arg(field)), before);
+        QCOMPARE(t.scalar(exact.arg(field)), before);
         const Status checked = checkCounter(t.db(), field);
         QCOMPARE(checked.message(), taken.status().message());
         QVERIFY(!t.db().inTransaction());
@@ -170,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCounter)
+MIRAV_TEST_GUILESS_MAIN(TstCounter)
 #include "tst_counter.moc"

@@ -69,7 +69,7 @@ private Q_SLOTS:
 
         QVERIFY(pay.applyUpdates().ok());
         QVERIFY(!pay.hasPendingChanges());
-        QCOMPARE(t.scalar("SELECT group_concat(\"Номер\" || ':' || \"№Заказчика\") FROM \"Платёжка\"").toString(),
+        QCOMPARE(t.joined("SELECT \"Номер\" || ':' || \"№Заказчика\" FROM \"Платёжка\" ORDER BY \"_rid\""),
                  QStringLiteral("2:7,3:7,4:7"));
         QVERIFY(pay.refresh().ok());
         QCOMPARE(ids(pay, "Номер"), QStringLiteral("2,3,4"));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         months.last();
         QVERIFY(months.setValue("Месяц", "Июнь-24").ok());
         QVERIFY(months.applyUpdates().ok());
-        QCOMPARE(t.scalar("SELECT group_concat(m) FROM (SELECT \"Месяц\" AS m FROM \"Оплата\" ORDER BY \"_rid\")").toString(),
+        QCOMPARE(t.joined("SELECT \"Месяц\" FROM \"Оплата\" ORDER BY \"_rid\""),
                  QStringLiteral("Май-24,Июнь-24"));
     }
 
@@ -270,6 +270,7 @@ private Q_SLOTS:
     // it passed off as all of them.
     void damagedPageIsReportedNotCut()
     {
+        if (test::onServer()) QSKIP("pages of a database file: the server keeps its own files");
         test::TestDb t;
         t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1175) "
                "INSERT INTO \"Заказчики\" (\"№\", \"Имя\") SELECT i, printf('Заказчик %05d %.200c', i, 'x') FROM n");
@@ -298,7 +299,7 @@ private Q_SLOTS:
         test::TestDb t;
         addClient(t, 7, "Иванов", {});
         Database other;
-        QVERIFY(other.open(t.path()).ok());
+        QVERIFY(other.open(t.path(), t.settings()).ok());
         Dataset a(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
         Dataset b(other, "Klient", "Заказчики", Dataset::Writes::Batch);
         QVERIFY(a.open().ok());
@@ -335,7 +336,7 @@ private Q_SLOTS:
         a.first();
         QVERIFY(a.remove().ok());
         QVERIFY(Dataset::isConflict(a.applyUpdates()));
-        QCOMPARE(t.scalar("SELECT group_concat(\"№\") FROM \"Заказчики\"").toString(), QStringLiteral("7"));
+        QCOMPARE(t.joined("SELECT \"№\" FROM \"Заказчики\" ORDER BY 1"), QStringLiteral("7"));
         QVERIFY(a.hasPendingChanges());
 
         // A row deleted by the other desk: an immediate write is refused and stays in the editor.
@@ -435,5 +436,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDataset)
+MIRAV_TEST_GUILESS_MAIN(TstDataset)
 #include "tst_dataset.moc"

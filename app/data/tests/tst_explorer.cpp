@@ -168,7 +168,12 @@ private Q_SLOTS:
         test::TestDb t;
         ScriptedAsker asker;
         ScopedAsker scoped(&asker);
-        t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Услуги\" BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        if (test::onServer()) {
+            t.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE 'no'; END$$"));
+            t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Услуги\" FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        } else {
+            t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Услуги\" BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        }
         Dataset expler(t.db(), "expler", "Фирма", Dataset::Writes::Batch);
         QVERIFY(expler.open().ok());
         TexploerMDB w(t.db(), expler);
@@ -184,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstExplorer)
+MIRAV_TEST_MAIN(TstExplorer)
 #include "tst_explorer.moc"

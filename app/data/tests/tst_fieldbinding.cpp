@@ -179,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFieldBinding)
+MIRAV_TEST_MAIN(TstFieldBinding)
 #include "tst_fieldbinding.moc"

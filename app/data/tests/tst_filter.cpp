@@ -104,6 +104,42 @@ private Q_SLOTS:
         QCOMPARE(t->scalar(QStringLiteral("SELECT count(*) FROM \"Оплата\"")).toInt(), 5);
     }
 
+    // Texts compare by code point in memory and in the SQL pushed down alike, whatever the
+    // server's collation: capitals before small letters, Ё before А, Latin before Cyrillic.
+    void textComparisonsAgree()
+    {
+        test::TestDb letters;
+        const QStringList texts = {"Ёлка", "Елка", "ёжик", "Жук", "яблоко", "Яблоко", "apple", "Apple", "", "Über",
+                                   "ООО «Ромашка»", "ооо «ромашка»", "Ж", "жук", "Ё"};
+        for (const QString &text : texts) letters.exec("INSERT INTO \"Исходящие\" (\"Кому\") VALUES (?)", {text});
+        Dataset all(letters.db(), QStringLiteral("all"), QStringLiteral("Исходящие"), Dataset::Writes::Batch);
+        QVERIFY(all.open().ok());
+        QCOMPARE(all.recordCount(), texts.size());
+        Dataset ds(letters.db(), QStringLiteral("d"), QStringLiteral("Исходящие"), Dataset::Writes::Batch);
+        QVERIFY(ds.open().ok());
+        auto pushed = [&ds](const QString &text) {
+            QStringList got;
+            if (!ds.setFilter(text).ok()) return QStringLiteral("error");
+            for (int i = 0; i < ds.recordCount(); ++i) got << ds.valueAt(i, ds.fieldIndex("Кому")).toString();
+            return got.join(u'|');
+        };
+        for (const char *op : {"=", "<", ">", "<=", "<>"}) {
+            for (const QString value : {"Ж", "ж", "ё", "Е", "Яблоко", "а", "A", "", "ООО «Ромашка»", "Ｚ"}) {
+                const QString text = QStringLiteral("[Кому] %1 '%2'").arg(QLatin1String(op), value);
+                auto f = Filter::parse(text, all.def());
+                QVERIFY(f.ok());
+                QStringList memory;
+                for (int i = 0; i < all.recordCount(); ++i) {
+                    QVector<QVariant> row;
+                    for (int c = 0; c < all.fieldCount(); ++c) row << all.valueAt(i, c);
+                    if (f->matches(row)) memory << row[all.fieldIndex("Кому")].toString();
+                }
+                QCOMPARE(pushed(text), memory.join(u'|'));
+            }
+        }
+        QCOMPARE(pushed("[Кому] > 'а'"), QStringLiteral("ёжик|яблоко|ооо «ромашка»|жук"));
+    }
+
     // More terms than the engine takes in one statement: the rows come all the same, chosen here.
     void filterTooLongForTheEngine()
     {
@@ -122,12 +158,15 @@ private Q_SLOTS:
     // What the engine refuses is told as a refused statement, not as a missing table.
     void statementErrorsSayWhatTheyAre()
     {
-        QStringList terms;
-        for (int i = 0; i < 1200; ++i) terms << QStringLiteral("\"Код\" <> %1").arg(i);
-        const Status st = t->db().exec(QStringLiteral("SELECT count(*) FROM \"Оплата\" WHERE ") + terms.join(QStringLiteral(" AND ")));
-        QVERIFY(!st.ok());
-        QVERIFY2(!st.message().contains(QStringLiteral("нет нужной таблицы")), qPrintable(st.message()));
-        QVERIFY(st.message().contains(QStringLiteral("слишком")));
+        // The server takes a WHERE of this length; SQLite's expression depth refuses it.
+        if (!test::onServer()) {
+            QStringList terms;
+            for (int i = 0; i < 1200; ++i) terms << QStringLiteral("\"Код\" <> %1").arg(i);
+            const Status st = t->db().exec(QStringLiteral("SELECT count(*) FROM \"Оплата\" WHERE ") + terms.join(QStringLiteral(" AND ")));
+            QVERIFY(!st.ok());
+            QVERIFY2(!st.message().contains(QStringLiteral("нет нужной таблицы")), qPrintable(st.message()));
+            QVERIFY(st.message().contains(QStringLiteral("слишком")));
+        }
         const Status missing = t->db().exec(QStringLiteral("SELECT * FROM \"НетТакой\""));
         QVERIFY(Database::isMissingObject(missing));
     }
@@ -159,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFilter)
+MIRAV_TEST_GUILESS_MAIN(TstFilter)
 #include "tst_filter.moc"

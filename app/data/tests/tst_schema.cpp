@@ -3,6 +3,7 @@
 #include "testdb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -82,6 +83,7 @@ private Q_SLOTS:
 
     void refusesFilesThatAreNotOurs()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         Database db;
         const QString missing = dir.filePath("miravs.mdb");
@@ -137,6 +139,7 @@ private Q_SLOTS:
 
     void lookingAtAFileChangesNothingInIt()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         const QString other = dir.filePath("other.db");
         test::makeForeignDatabase(other);
@@ -182,7 +185,7 @@ private Q_SLOTS:
         test::TestDb t;
         t.exec("DROP VIEW \"Поверка\"");
         t.db().close();
-        const Status incomplete = db.open(t.path());
+        const Status incomplete = db.open(t.path(), t.settings());
         QVERIFY(!incomplete.ok());
         QVERIFY2(incomplete.message().contains(QStringLiteral("«Поверка»")), qPrintable(incomplete.message()));
         QVERIFY(incomplete.message().contains(QStringLiteral("miravdb check")));
@@ -193,14 +196,17 @@ private Q_SLOTS:
     {
         test::TestDb t;
         Database other;
-        QVERIFY(other.open(t.path()).ok());
+        QVERIFY(other.open(t.path(), t.settings()).ok());
+        // The file's write lock, or the row's lock on a server.
+        const QString write = QStringLiteral("UPDATE \"Фирма\" SET \"Договор№\" = \"Договор№\" + 1");
         QVERIFY(other.begin(TxMode::Immediate).ok());
-        const Status st = t.db().exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('x')");
+        QVERIFY(other.exec(write).ok());
+        const Status st = t.db().exec(write);
         QVERIFY(!st.ok());
         QVERIFY2(st.message().contains(QStringLiteral("занята другой программой")), qPrintable(st.message()));
-        QVERIFY(st.message().contains(QFileInfo(t.path()).absoluteFilePath()));
+        QVERIFY(st.message().contains(t.db().shownName()));
         other.rollback();
-        QVERIFY(t.db().exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('x')").ok());
+        QVERIFY(t.db().exec(write).ok());
     }
 
 #ifndef Q_OS_WIN
@@ -219,6 +225,7 @@ private Q_SLOTS:
 
     void readOnlyDatabaseIsRefusedAtOpening()
     {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
         const QString file = dir.filePath("miravs.mdb");
@@ -240,6 +247,97 @@ private Q_SLOTS:
         QVERIFY(!msg.contains("повреждён"));
     }
 #endif
+
+    // Each way a server connection fails ends in a message that says what to mend, names the
+    // server, and never shows the password.
+    void serverFailuresAreExplained_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");   // "=": the test's own; "-": an empty one
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("drop");       // an object dropped first
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("unreachable") << "127.0.0.1" << 1 << "=" << "" << ""
+                                     << QStringList{"127.0.0.1:1", "не отвечает", "mirav.ini"};
+        QTest::newRow("wrong password") << "" << 0 << "=" << "неверный:пароль" << ""
+                                        << QStringList{"не принял пароль пользователя", "~/.pgpass"};
+        QTest::newRow("no such database") << "" << 0 << "нет_такой_базы" << "" << ""
+                                          << QStringList{"нет базы данных «нет_такой_базы»", "miravdb create --server"};
+        QTest::newRow("no tables") << "" << 0 << "-" << "" << "" << QStringList{"нет таблиц программы", "miravdb create --server"};
+        QTest::newRow("a view missing") << "" << 0 << "=" << "" << "Поверка"
+                                        << QStringList{"нет: представление «Поверка»", "miravdb check --server"};
+    }
+    void serverFailuresAreExplained()
+    {
+        if (!test::onServer()) QSKIP("server connections only");
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(QString, drop);
+        QFETCH(QStringList, said);
+        test::TestDb t;
+        ConnectionSettings s = t.settings();
+        QString empty;
+        if (database == u"-") s.databaseName = empty = test::createServerDatabase();
+        else if (database != u"=") s.databaseName = database;
+        s.host = host;
+        s.port = port;
+        s.serverPassword = password;
+        if (!drop.isEmpty()) t.exec(QStringLiteral("DROP VIEW \"%1\"").arg(drop));
+        Database db;
+        const Status st = db.open(QString(), s);
+        if (!empty.isEmpty()) test::dropServerDatabase(empty);
+        if (!password.isEmpty() && st.ok()) QSKIP("this server lets the user in without a password");
+        QVERIFY(!st.ok());
+        for (const QString &part : said) QVERIFY2(st.message().contains(part), qPrintable(st.message()));
+        if (!password.isEmpty()) QVERIFY(!st.toString().contains(password));
+        QVERIFY(!db.isOpen());
+    }
+
+    // The server's database is made only where no tables stand, unless told to replace ours.
+    void serverCreateRefusesATableFullDatabase()
+    {
+        if (!test::onServer()) QSKIP("server databases only");
+        test::TestDb t;
+        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (1, 'Иванов')");
+        Database other;
+        Status st = other.create(QString(), false, t.settings());
+        QVERIFY(!st.ok());
+        QVERIFY2(st.message().contains("уже есть таблицы") && st.message().contains("--force"), qPrintable(st.message()));
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 1);
+        st = other.create(QString(), true, t.settings());
+        QVERIFY2(st.ok(), qPrintable(st.toString()));
+        QCOMPARE(other.missingObjects(), QStringList());
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), 0);
+    }
+
+    // A server password is read from the settings file only when nobody else can read the file.
+    void serverPasswordOnlyFromAPrivateFile()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no owner-only rights to check");
+#endif
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("mirav.ini");
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[database]\nengine=postgresql\nhost=db.local\nport=5433\nname=mirav\nserverpassword=s3cret\n");
+        }
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ConnectionSettings s = ConnectionSettings::load(ini);
+        QCOMPARE(s.engine, Engine::PostgreSQL);
+        QCOMPARE(s.host, QStringLiteral("db.local"));
+        QCOMPARE(s.port, 5433);
+        QVERIFY(s.serverPassword.isEmpty());
+        QCOMPARE(s.ignoredPasswordFile, QFileInfo(ini).absoluteFilePath());
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        s = ConnectionSettings::load(ini);
+        QCOMPARE(s.serverPassword, QStringLiteral("s3cret"));
+        QVERIFY(s.ignoredPasswordFile.isEmpty());
+    }
 
     // A service stored without its flag belongs to the "not by default" lists: in a new file, through
     // a dataset, and in an older file whose flag column still allows an empty value.
@@ -264,11 +362,15 @@ private Q_SLOTS:
         QVERIFY(spisok.contains("Без отметки") && spisok.contains("Набором"));
 
         // An older file: the flag may be empty there.
-        t.exec("ALTER TABLE \"Услуги\" RENAME TO \"Услуги_\"");
-        t.exec("CREATE TABLE \"Услуги\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Наименование\" TEXT, "
-               "\"Цена\" INTEGER, \"Поумолчанию\" INTEGER)");
-        t.exec("INSERT INTO \"Услуги\" SELECT * FROM \"Услуги_\"");
-        t.exec("DROP TABLE \"Услуги_\"");
+        if (test::onServer()) {
+            t.exec("ALTER TABLE \"Услуги\" ALTER COLUMN \"Поумолчанию\" DROP NOT NULL");
+        } else {
+            t.exec("ALTER TABLE \"Услуги\" RENAME TO \"Услуги_\"");
+            t.exec("CREATE TABLE \"Услуги\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Наименование\" TEXT, "
+                   "\"Цена\" INTEGER, \"Поумолчанию\" INTEGER)");
+            t.exec("INSERT INTO \"Услуги\" SELECT * FROM \"Услуги_\"");
+            t.exec("DROP TABLE \"Услуги_\"");
+        }
         t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES ('Пустая отметка', 10000, NULL)");
         QVERIFY(t.db().missingObjects().contains(
             QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «Поумолчанию» в «Услуги»")));
@@ -297,5 +399,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSchema)
+MIRAV_TEST_GUILESS_MAIN(TstSchema)
 #include "tst_schema.moc"

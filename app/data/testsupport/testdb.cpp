@@ -1,19 +1,91 @@
 #include "testdb.h"
 
 #include "delivered.h"
+#include "server.h"
 
+#include <QAtomicInt>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 namespace mirav::test {
 
+namespace {
+
+const QString kAdmin = QStringLiteral("mirav-test-admin");
+
+// The server's own maintenance database, where test databases are made and dropped.
+QSqlDatabase admin(QString *why = nullptr)
+{
+    if (!QSqlDatabase::contains(kAdmin)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kAdmin);
+        ConnectionSettings s;
+        s.engine = Engine::PostgreSQL;
+        server::configure(db, s);
+    }
+    QSqlDatabase db = QSqlDatabase::database(kAdmin, false);
+    if (!db.isOpen() && !db.open() && why) *why = db.lastError().text();
+    return db;
+}
+
+} // namespace
+
+Engine engine()
+{
+    return qgetenv("MIRAV_TEST_ENGINE").toLower() == "postgresql" ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+int skipWithoutServer()
+{
+    if (!onServer()) return 0;
+    QString why;
+    if (admin(&why).isOpen()) return 0;
+    std::printf("SKIP: тесты на сервере PostgreSQL пропущены: сервер недоступен (%s). ./test.sh запускает их во "
+                "временном кластере pg_virtualenv (пакет postgresql).\n",
+                why.simplified().toUtf8().constData());
+    std::fflush(stdout);
+    return 77;
+}
+
+QString createServerDatabase()
+{
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("mirav_test_%1_%2").arg(getpid()).arg(serial.fetchAndAddRelaxed(1));
+    QSqlQuery q(admin());
+    // A Russian collation by default, as a centre's server would have: texts must still
+    // compare as the program compares them.
+    const QString create = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdentifier(name));
+    if (!q.exec(create + QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'ru-RU' LOCALE 'C.UTF-8'")) && !q.exec(create))
+        qFatal("test database: %s", qPrintable(q.lastError().text()));
+    return name;
+}
+
+void dropServerDatabase(const QString &name)
+{
+    QSqlQuery(admin()).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
+}
+
 TestDb::TestDb(bool withDelivered)
 {
-    m_path = m_dir.filePath(QStringLiteral("miravs.mdb"));
-    const Status st = withDelivered ? createDatabase(m_db, m_path, false) : m_db.create(m_path, false);
+    if (onServer()) {
+        m_settings.engine = Engine::PostgreSQL;
+        m_settings.databaseName = createServerDatabase();
+        m_settings.waitSeconds = 2;
+    } else {
+        m_path = m_dir.filePath(QStringLiteral("miravs.mdb"));
+    }
+    const Status st = withDelivered ? createDatabase(m_db, m_path, false, m_settings) : m_db.create(m_path, false, m_settings);
     if (!st) qFatal("test database: %s", qPrintable(st.toString()));
+}
+
+TestDb::~TestDb()
+{
+    m_db.close();
+    if (onServer()) dropServerDatabase(m_settings.databaseName);
 }
 
 void TestDb::exec(const QString &sql, const QVariantList &binds)
@@ -30,6 +102,17 @@ QVariant TestDb::scalar(const QString &sql, const QVariantList &binds)
     QVariant v = q->next() ? q->value(0) : QVariant();
     q->finish();
     return v;
+}
+
+QString TestDb::joined(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery *q = nullptr;
+    const Status st = m_db.exec(sql, binds, &q);
+    if (!st) qFatal("%s", qPrintable(st.toString()));
+    QStringList out;
+    while (q->next()) out << q->value(0).toString();
+    q->finish();
+    return out.join(u',');
 }
 
 void makeForeignDatabase(const QString &path)

@@ -1,27 +1,51 @@
 #pragma once
-// A temporary database made by the same code as `miravdb create`.
+// A temporary database made by the same code as `miravdb create`: a SQLite file, or a database
+// of its own on the PostgreSQL server when the tests run there.
 
 #include "database.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace mirav::test {
+
+// The engine of this run: the server when MIRAV_TEST_ENGINE=postgresql, reached by libpq's own
+// variables (PGHOST, PGPORT, PGUSER, PGPASSWORD, …).
+Engine engine();
+inline bool onServer() { return engine() == Engine::PostgreSQL; }
+
+// 0 when the tests can run; otherwise says why they cannot and gives the code CTest counts as
+// skipped.
+int skipWithoutServer();
+
+// An empty database of its own on the server, and dropping it again.
+QString createServerDatabase();
+void dropServerDatabase(const QString &name);
 
 class TestDb {
 public:
     // withDelivered: the firm row and the price list, as a fresh installation has them.
     explicit TestDb(bool withDelivered = true);
+    ~TestDb();
+    TestDb(const TestDb &) = delete;
+    TestDb &operator=(const TestDb &) = delete;
+
     Database &db() { return m_db; }
-    QString path() const { return m_path; }
+    // Another connection to the same database: db.open(path(), settings()).
+    QString path() const { return m_path; }   // the SQLite file; empty on the server
+    const ConnectionSettings &settings() const { return m_settings; }
     QString folder() const { return m_dir.path(); }
     // Runs SQL and fails the test on error.
     void exec(const QString &sql, const QVariantList &binds = {});
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    // The first column of every row, joined with commas.
+    QString joined(const QString &sql, const QVariantList &binds = {});
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    ConnectionSettings m_settings;
     Database m_db;
 };
 
@@ -33,3 +57,10 @@ void makeForeignDatabase(const QString &path);
 void damagePage(const QString &path, const QString &table, bool rootPage = false);
 
 } // namespace mirav::test
+
+// Test mains that skip, with the reason, a server run that has no server.
+#define MIRAV_SKIP_WITHOUT_SERVER                                                                                     \
+    if (const int skip = mirav::test::skipWithoutServer()) return skip;
+#define MIRAV_TEST_GUILESS_MAIN(TestObject)                                                                            \
+    QTEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(QCoreApplication) MIRAV_SKIP_WITHOUT_SERVER)
+#define MIRAV_TEST_MAIN(TestObject) QTEST_MAIN_WRAPPER(TestObject, QTEST_MAIN_SETUP() MIRAV_SKIP_WITHOUT_SERVER)

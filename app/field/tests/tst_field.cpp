@@ -7,10 +7,12 @@
 #include "dates.h"
 #include "editplan.h"
 #include "field.h"
+#include "fieldreports.h"
 #include "journaltexts.h"
 #include "money.h"
 #include "msgpoverka.h"
 #include "passwords.h"
+#include "paginator.h"
 #include "payments.h"
 #include "pechat.h"
 #include "program.h"
@@ -668,6 +670,14 @@ private Q_SLOTS:
         QCOMPARE(texts(doc), (QStringList{"Весы с истекающей поверкой.", "15.03.2024", "№", "   Место установки", "Заказчик",
                                           "Контакты", "ККМ", "Дата поверки", "День", "Подп. заказчика", "1.", " Баумана",
                                           "ООО «Весна»", "тел. 100", "ВЛКТ-500 №1", "14.02.2023", "", ""}));
+    }
+
+    // A big database lists thousands of scales: the row number stays on one line.
+    void verificationNumbersFitTheirColumn()
+    {
+        report::Layout layout = poverkaLayout();
+        const report::Element &number = layout.element(QStringLiteral("QRDetail0"));
+        QCOMPARE(report::elementLines(number, QStringLiteral("9999.")), QStringList{QStringLiteral("9999.")});
     }
 
     void noticeFadesAway()

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QVariant, expected);
         static Database *db = [this] {
             const QString out = dir.filePath(QStringLiteral("all.mdb"));
-            auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}});
+            auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}, {}});
             if (!report) qFatal("%s", qPrintable(report.status().toString()));
             if (!report->complete()) qFatal("%s", qPrintable(report->text()));
             auto *d = new Database;
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void tablesFoundByTheirColumnsAndPicturesUnwrapped()
     {
         const QString out = dir.filePath(QStringLiteral("shapes.mdb"));
-        auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}});
+        auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}, {}});
         QVERIFY2(report.ok(), qPrintable(report.status().toString()));
         const QString text = report->text();
         QVERIFY2(text.contains(QStringLiteral("Таблица «Заказчики» взята из «Абоненты»")), qPrintable(text));
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         const QString out = dir.filePath(QStringLiteral("dups.mdb"));
         // The file has no password: any password opens it.
-        auto report = importJet(fixture("old_dups.mdb"), out, {QStringLiteral("что угодно"), false, {}});
+        auto report = importJet(fixture("old_dups.mdb"), out, {QStringLiteral("что угодно"), false, {}, {}});
         QVERIFY2(report.ok(), qPrintable(report.status().toString()));
         QVERIFY(!report->everyRowWritten());
         QCOMPARE(report->valuesLost, 2);   // a mechanic "x" and a logo without a picture
@@ -195,7 +195,7 @@ private Q_SLOTS:
             f.write(bytes);
         }
         const QString out = work.filePath(QStringLiteral("new.mdb"));
-        auto report = importJet(old, out, {password, false, {}});
+        auto report = importJet(old, out, {password, false, {}, {}});
         QVERIFY(!report.ok());
         QVERIFY2(report.status().message().contains(says), qPrintable(report.status().toString()));
         QCOMPARE(QDir(work.path()).entryList(QStringList{QStringLiteral("*new.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
@@ -209,11 +209,11 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("мой файл");
         f.close();
-        auto refused = importJet(fixture("old_dups.mdb"), out, {QString(), false, {}});
+        auto refused = importJet(fixture("old_dups.mdb"), out, {QString(), false, {}, {}});
         QVERIFY(!refused.ok());
         QVERIFY(refused.status().message().contains(QStringLiteral("уже существует")));
         QCOMPARE(QFileInfo(out).size(), qint64(QByteArray("мой файл").size()));
-        QVERIFY(importJet(fixture("old_dups.mdb"), out, {QString(), true, {}}).ok());
+        QVERIFY(importJet(fixture("old_dups.mdb"), out, {QString(), true, {}, {}}).ok());
         Database db;
         QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
     }
