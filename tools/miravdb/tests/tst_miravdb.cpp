@@ -235,7 +235,46 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("Учётной записи «Петров» нет."));
     }
+
+    // The database libpq names: built whole, refused a second time without --force, checked,
+    // and filled by an import that keeps the old numbers and numbers new rows after them.
+    void serverDatabase()
+    {
+        if (!mirav::test::onServer()) QSKIP("server databases only");
+        QTemporaryDir dir;
+        const QString name = mirav::test::createServerDatabase();
+        const QByteArray before = qgetenv("PGDATABASE");
+        qputenv("PGDATABASE", name.toUtf8());
+        Run r = run({"create", "--server"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(name), qPrintable(r.out));
+        r = run({"check", "--server"}, dir.path());
+        QVERIFY2(r.code == 0 && r.out.contains("полна"), qPrintable(r.err));
+        r = run({"demo", "--server", "--clients", "3"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("--force"), qPrintable(r.err));
+        r = run({"import", QStringLiteral(FIXTURES_DIR "/old_all.mdb"), "--server", "--force", "--password", "530741qmur"},
+                dir.path());
+        qputenv("PGDATABASE", before);
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        {
+            mirav::ConnectionSettings s;
+            s.engine = mirav::Engine::PostgreSQL;
+            s.databaseName = name;
+            mirav::Database db;
+            QVERIFY(db.open(QString(), s).ok());
+            QSqlQuery *q = nullptr;
+            QVERIFY(db.exec("SELECT max(\"Код\") FROM \"Услуги\"", {}, &q).ok() && q->next());
+            const int kept = q->value(0).toInt();
+            q->finish();
+            QVERIFY(kept > 0);
+            QVERIFY(db.exec("INSERT INTO \"Услуги\" (\"Наименование\") VALUES ('новая') RETURNING \"Код\"", {}, &q).ok() && q->next());
+            QCOMPARE(q->value(0).toInt(), kept + 1);
+            q->finish();
+        }
+        mirav::test::dropServerDatabase(name);
+    }
 };
 
-QTEST_GUILESS_MAIN(TstMiravdb)
+MIRAV_TEST_GUILESS_MAIN(TstMiravdb)
 #include "tst_miravdb.moc"
