@@ -78,6 +78,9 @@ bool TBilling::schetSaveEnabled() const { return m_page->SchetSave->isEnabled();
 
 QString TBilling::vuborSchetText() const { return m_page->VuborSchet->currentText(); }
 
+void TBilling::ToolButton38Click() { m_baza.ToolButton38Click(); }
+void TBilling::ToolButton37Click() { m_baza.ToolButton37Click(); }
+
 // ---------------------------------------------------------------------------------------------
 // Showing documents
 

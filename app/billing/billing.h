@@ -61,9 +61,9 @@ public:
     void PredoplataSchetClick();   // "Предоплата ТО"
     void PredoplataTOSchet();
     void N3Click();                // "Новый Договор"
-    // Preview and print of the shown document; the printed forms connect here.
-    void ToolButton38Click() {}
-    void ToolButton37Click() {}
+    // Preview and print of the shown document, by the printed documents' component.
+    void ToolButton38Click();
+    void ToolButton37Click();
 
     // The key of the document being entered (null when none is open).
     QVariant openDocumentKey() const { return m_newKey; }

@@ -2,6 +2,8 @@
 
 #include "asker.h"
 #include "baza.h"
+#include "busycursor.h"
+#include "dates.h"
 #include "ishod.h"
 #include "journaltexts.h"
 #include "letterform.h"
@@ -35,7 +37,7 @@ private:
 } // namespace
 
 TDocuments::TDocuments(TBaza &baza, TPechat &pechat)
-    : m_baza(baza), m_pechat(pechat), m_forms(baza.data(), pechat)
+    : m_baza(baza), m_pechat(pechat), m_forms(baza.data(), pechat), m_billing(baza.data(), pechat)
 {
     const Status st = pechat.addLayout(documents::buildIshodPismo());
     Q_ASSERT_X(st.ok(), "TDocuments", qPrintable(st.toString()));
@@ -90,6 +92,44 @@ void TDocuments::N16Click()
     if (!session.CheckPrava(rights::Ishodiashie)) return;
     session.LOGwrite(journal::lettersOpened());
     Asker::current().exec(m_ishod);
+}
+
+std::optional<QString> TDocuments::AdventureReport()
+{
+    DataModule &d = m_baza.data();
+    if (d.Klient.isEmpty() || d.Schet.isEmpty()) return std::nullopt;
+    // A page that could not be written prints nothing; the page has said why.
+    if (!m_baza.SchetSaveClick()) return std::nullopt;
+    auto name = [this] {
+        BusyCursor busy;
+        return m_billing.prepare();
+    }();
+    if (!name) {
+        Asker::current().error(&m_baza, QStringLiteral("Печать"), name.status().message());
+        return std::nullopt;
+    }
+    return name.value();
+}
+
+void TDocuments::ToolButton38Click()
+{
+    if (m_baza.data().Schet.isEmpty()) return;
+    if (!m_baza.session().CheckPrava(rights::PreviewSchet)) return;
+    if (const auto name = AdventureReport()) m_pechat.Preview(*name);
+}
+
+void TDocuments::ToolButton37Click()
+{
+    if (m_baza.data().Schet.isEmpty()) return;
+    Session &session = m_baza.session();
+    if (!session.CheckPrava(rights::PrintSchet)) return;
+    const auto name = AdventureReport();
+    if (!name) return;
+    // The document as the page shows it after the save.
+    const Dataset &doc = m_baza.data().Schet;
+    const QString line = journal::billPrinted(m_baza.vuborSchetText(), doc.text(QStringLiteral("Номер")),
+                                              formatDate(doc.value(QStringLiteral("Дата")).toDate()));
+    if (m_pechat.Print(*name) == RunResult::Done) session.LOGwrite(line);
 }
 
 } // namespace mirav

@@ -124,6 +124,10 @@ public:
     void TimerTabTimer();
     // Calls of one component into another go through the window.
     void UpdateListUslugs() { m_billing->UpdateListUslugs(); }
+    bool SchetSaveClick() { return m_billing->SchetSaveClick(); }
+    QString vuborSchetText() const { return m_billing->vuborSchetText(); }
+    void ToolButton38Click() { m_documents->ToolButton38Click(); }
+    void ToolButton37Click() { m_documents->ToolButton37Click(); }
     void UpdateNameMans() { m_grid->UpdateNameMans(); }
     void SelectMans() { m_grid->SelectMans(); }
     void DeSelectMans() { m_grid->DeSelectMans(); }

@@ -147,6 +147,9 @@ public:
     virtual void printContract() {}      // "Договор"
     virtual void printApplication() {}   // "Заявление"
     virtual void showLetters() {}        // "Исходящие письма..."
+    // The billing page's preview (ToolButton38) and print (ToolButton37) of the shown document.
+    virtual void ToolButton38Click() {}
+    virtual void ToolButton37Click() {}
 };
 
 // The register's own dialogs that come later: search and the archive dialog.

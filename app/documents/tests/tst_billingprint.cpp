@@ -1,0 +1,188 @@
+// Preview and print of billing documents from the page "Счёт" of the assembled program: the
+// buttons, the save that comes first, rights, and the journal line after a real print only.
+
+#include "billing.h"
+#include "formsfixture.h"
+#include "journaltexts.h"
+#include "schetpage.h"
+
+#include <QComboBox>
+#include <QToolButton>
+
+using namespace mirav;
+using namespace mirav::report;
+using test::textOf;
+using test::textsOf;
+
+namespace {
+
+// The printer's answer is chosen by the test.
+class PrinterOutput : public ReportOutput {
+public:
+    void preview(const Document &doc) override { previews.append(doc); }
+    RunResult print(const Document &doc) override
+    {
+        prints.append(doc);
+        return result;
+    }
+    RunResult result = RunResult::Done;
+    QVector<Document> previews, prints;
+};
+
+struct Fixture : test::FormsFixture {
+    PrinterOutput printer;
+
+    Fixture()
+    {
+        client(5, {{QStringLiteral("Имя"), QStringLiteral("ООО «Ромашка»")},
+                   {QStringLiteral("ИНН"), QStringLiteral("1655123456")},
+                   {QStringLiteral("Договор№"), 17},
+                   {QStringLiteral("ДоговорДата"), QStringLiteral("2024-03-01")},
+                   {QStringLiteral("ЮРлицо"), 1}});
+        device(5, 0, QStringLiteral("Меркурий-115Ф"));
+    }
+    void invoice(int number)
+    {
+        t.exec(QStringLiteral("INSERT INTO \"Счёт\" (\"Код\", \"Номер\", \"Дата\", \"№Заказчика\", \"Тип\", \"нНДС\", \"нНСП\") "
+                              "VALUES (5001, ?, '2024-03-15', 5, 0, 18, 0)"),
+               {number});
+        t.exec(QStringLiteral("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\", \"Количество\", \"Цена\") VALUES (5001, 'Ремонт ККМ', 1, ?)"),
+               {qint64(1180) * Money::Scale});
+    }
+    TBaza &show()
+    {
+        TBaza &b = open();
+        program->pechat().setOutput(&printer);
+        b.btnSchetClick();
+        return b;
+    }
+    billing::TBilling &bill() { return program->billing(); }
+    billing::TSchetPage &page() { return *bill().page(); }
+    QStringList printLines()
+    {
+        return journal().filter(QStringLiteral("Печать "));
+    }
+};
+
+} // namespace
+
+class TstBillingPrint : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void buttonsPreviewAndPrint();
+    void printThatNeverReachedThePrinter_data();
+    void printThatNeverReachedThePrinter();
+    void newDocumentIsSavedFirst();
+    void failedSavePrintsNothing();
+    void refusedOrWithoutDocumentDoesNothing();
+};
+
+void TstBillingPrint::buttonsPreviewAndPrint()
+{
+    Fixture f;
+    f.invoice(12);
+    f.show();
+    const QStringList before = f.journal();
+
+    f.page().ToolButton38->click();
+    QCOMPARE(f.printer.previews.size(), 1);
+    QVERIFY(f.printer.prints.isEmpty());
+    const Document &shown = f.printer.previews.first();
+    QCOMPARE(shown.pages.size(), 2);
+    QCOMPARE(textsOf(shown, QStringLiteral("nmCshetFactura")), QStringList(2, QStringLiteral("Счёт-фактура №0012 от 15.03.24 г.")));
+    // The save ran first and journalled; the preview did not.
+    QCOMPARE(f.journal().mid(before.size()), QStringList{journal::billSaved(QStringLiteral("Счёт - фактура"), QStringLiteral("12"),
+                                                                             QStringLiteral("15.03.2024"))});
+
+    f.page().ToolButton37->click();
+    QCOMPARE(f.printer.prints.size(), 1);
+    QCOMPARE(f.printer.prints.first().pages.size(), 2);
+    QCOMPARE(f.printLines(), QStringList{QStringLiteral("Печать Счёт - фактура №12 от 15.03.2024")});
+    QCOMPARE(f.journal().last(), QStringLiteral("Печать Счёт - фактура №12 от 15.03.2024"));
+}
+
+void TstBillingPrint::printThatNeverReachedThePrinter_data()
+{
+    QTest::addColumn<RunResult>("result");
+    QTest::newRow("cancelled") << RunResult::Cancelled;
+    QTest::newRow("no default printer") << RunResult::NoPrinter;
+    QTest::newRow("failed") << RunResult::Failed;
+}
+
+void TstBillingPrint::printThatNeverReachedThePrinter()
+{
+    QFETCH(RunResult, result);
+    Fixture f;
+    f.invoice(12);
+    f.show();
+    f.printer.result = result;
+    f.program->documents().ToolButton37Click();
+    QCOMPARE(f.printer.prints.size(), 1);
+    QVERIFY(f.printLines().isEmpty());
+}
+
+void TstBillingPrint::newDocumentIsSavedFirst()
+{
+    Fixture f;
+    f.firm(QStringLiteral("Накладная№"), 11);
+    f.show();
+    QVERIFY(f.bill().NewShetClick());
+    f.page().VuborSchet->setCurrentIndex(4);
+    f.program->documents().ToolButton38Click();
+
+    // Numbered by the save, then shown: the waybill prints the number it was given.
+    QCOMPARE(f.data().Schet.value(QStringLiteral("Номер")).toInt(), 12);
+    QVERIFY(!f.page().SchetSave->isEnabled());
+    QCOMPARE(f.printer.previews.size(), 1);
+    QCOMPARE(textsOf(f.printer.previews.first(), QStringLiteral("nmNakladnaja")),
+             QStringList(2, QStringLiteral("Накладная №0012 от 15.03.24 г.")));
+    QVERIFY(f.printLines().isEmpty());
+}
+
+void TstBillingPrint::failedSavePrintsNothing()
+{
+    Fixture f;
+    f.firm(QStringLiteral("Акт№"), QStringLiteral("двенадцать"));
+    f.show();
+    QVERIFY(f.bill().NewShetClick());
+    f.page().VuborSchet->setCurrentIndex(1);
+    f.program->documents().ToolButton37Click();
+    f.program->documents().ToolButton38Click();
+
+    QVERIFY(f.printer.prints.isEmpty());
+    QVERIFY(f.printer.previews.isEmpty());
+    QVERIFY(f.printLines().isEmpty());
+    QVERIFY(f.page().SchetSave->isEnabled());   // still the new document
+}
+
+void TstBillingPrint::refusedOrWithoutDocumentDoesNothing()
+{
+    {
+        Fixture f;
+        f.invoice(12);
+        f.t.exec(QStringLiteral("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES ('Петров', 'x', 'Механик')"));
+        f.show();
+        const QStringList before = f.journal();
+        const int dialogs = f.asker.dialogs.size();
+        f.page().ToolButton38->click();
+        f.page().ToolButton37->click();
+        // Each refusal offered the login (declined here); nothing was saved, shown or printed.
+        QCOMPARE(f.asker.dialogs.size(), dialogs + 2);
+        QVERIFY(f.printer.previews.isEmpty() && f.printer.prints.isEmpty());
+        QCOMPARE(f.journal(), before);
+    }
+    {
+        Fixture f;
+        f.show();
+        QVERIFY(f.data().Schet.isEmpty());
+        const int dialogs = f.asker.dialogs.size();
+        f.program->documents().ToolButton38Click();
+        f.program->documents().ToolButton37Click();
+        QVERIFY(f.printer.previews.isEmpty() && f.printer.prints.isEmpty());
+        QCOMPARE(f.asker.dialogs.size(), dialogs);
+        QVERIFY(f.printLines().isEmpty());
+    }
+}
+
+QTEST_MAIN(TstBillingPrint)
+#include "tst_billingprint.moc"
