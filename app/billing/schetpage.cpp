@@ -42,13 +42,7 @@ QLabel *label(const QString &text, const QString &name = {})
 
 QToolButton *button(const QString &name, const QString &text, pictures::Icon icon)
 {
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(text);
-    b->setIcon(pictures::icon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setAutoRaise(true);
+    QToolButton *b = pictures::toolButton(name, text, pictures::icon(icon));
     b->setFixedHeight(20);
     return b;
 }

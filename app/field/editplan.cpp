@@ -4,6 +4,7 @@
 #include "busycursor.h"
 #include "clock.h"
 #include "fieldpictures.h"
+#include "pictures.h"
 #include "journaltexts.h"
 #include "pechat.h"
 #include "session.h"
@@ -27,21 +28,6 @@
 
 namespace mirav::field {
 
-namespace {
-
-QToolButton *toolButton(const QString &name, const QString &hint, const QIcon &icon)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(hint);
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    return b;
-}
-
-} // namespace
-
 TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu *plansMenu, QWidget *parent)
     : QWidget(parent, Qt::Window), m_data(data), m_session(session), m_pechat(pechat), m_rows(data.EditMehanik)
 {
@@ -59,13 +45,13 @@ TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu 
     auto *bar = new QToolBar;
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setIconSize(QSize(16, 16));
-    ToolButtonPlans = toolButton(QStringLiteral("ToolButtonPlans"), QStringLiteral("Планы механиков"), pictures::plans());
+    ToolButtonPlans = mirav::pictures::toolButton(QStringLiteral("ToolButtonPlans"), QStringLiteral("Планы механиков"), pictures::plans());
     ToolButtonPlans->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ToolButtonPlans->setPopupMode(QToolButton::InstantPopup);
     ToolButtonPlans->setMenu(plansMenu);
-    ToolButtonRefresh = toolButton(QStringLiteral("ToolButtonRefresh"), QStringLiteral("Обновить"), pictures::refresh());
-    ToolButtonPreview = toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр"), pictures::preview());
-    ToolButtonPrint = toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать"), pictures::print());
+    ToolButtonRefresh = mirav::pictures::toolButton(QStringLiteral("ToolButtonRefresh"), QStringLiteral("Обновить"), pictures::refresh());
+    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр"), pictures::preview());
+    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать"), pictures::print());
     bar->addWidget(ToolButtonPlans);
     bar->addWidget(ToolButtonRefresh);
     bar->addSeparator();

@@ -23,17 +23,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Вызов электромеханика");
 
-QToolButton *toolButton(const QString &name, const QString &hint, const QIcon &icon)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(hint);
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    return b;
-}
-
 QLineEdit *edit(const QString &name, int width)
 {
     auto *e = new QLineEdit;
@@ -58,9 +47,9 @@ TVizov::TVizov(DataModule &data, Session &session, TPechat &pechat, QWidget *par
     auto *bar = new QToolBar;
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setIconSize(QSize(16, 16));
-    ToolButtonSave = toolButton(QStringLiteral("ToolButtonSave"), QStringLiteral("Сохранить"), mirav::pictures::icon(mirav::pictures::Icon::Save));
-    ToolButtonPreview = toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр акта"), pictures::preview());
-    ToolButtonPrint = toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать акта"), pictures::print());
+    ToolButtonSave = mirav::pictures::toolButton(QStringLiteral("ToolButtonSave"), QStringLiteral("Сохранить"), mirav::pictures::icon(mirav::pictures::Icon::Save));
+    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр акта"), pictures::preview());
+    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать акта"), pictures::print());
     bar->addWidget(ToolButtonSave);
     bar->addSeparator();
     bar->addWidget(ToolButtonPreview);

@@ -26,14 +26,7 @@ QLineEdit *edit(const QString &name)
 
 QToolButton *button(const QString &name, const QString &text, pictures::Icon icon)
 {
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(text);
-    b->setIcon(pictures::icon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setAutoRaise(true);
-    return b;
+    return pictures::toolButton(name, text, pictures::icon(icon));
 }
 } // namespace
 

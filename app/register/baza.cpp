@@ -157,14 +157,8 @@ QGridLayout *grid(QWidget *parent)
 
 QToolButton *toolButton(const QString &name, const QString &text, pictures::Icon icon, bool checkable = false)
 {
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(text);
-    b->setIcon(pictures::icon(icon));
-    b->setAutoRaise(true);
+    QToolButton *b = pictures::toolButton(name, text, pictures::icon(icon));
     b->setCheckable(checkable);
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     return b;
 }
 

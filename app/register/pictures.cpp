@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QToolButton>
 
 namespace mirav::pictures {
 
@@ -245,6 +246,18 @@ QPixmap draw(Paint paint, int scale)
 }
 
 } // namespace
+
+QToolButton *toolButton(const QString &name, const QString &text, const QIcon &icon)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(text);
+    b->setIcon(icon);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    return b;
+}
 
 QIcon icon(Icon which)
 {

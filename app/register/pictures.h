@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QToolButton;
+
 namespace mirav::pictures {
 
 enum class Icon {
@@ -12,6 +14,8 @@ enum class Icon {
 };
 
 QIcon icon(Icon which);
+// A flat tool button showing only its picture; the text is its hint and what tests find it by.
+QToolButton *toolButton(const QString &name, const QString &text, const QIcon &icon);
 // The splash / about box background (355 × 250) and the three balls of its game (32 × 32).
 QPixmap splash();
 QPixmap ball(int which);
