@@ -50,8 +50,8 @@ TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu 
     ToolButtonPlans->setPopupMode(QToolButton::InstantPopup);
     ToolButtonPlans->setMenu(plansMenu);
     ToolButtonRefresh = mirav::pictures::toolButton(QStringLiteral("ToolButtonRefresh"), QStringLiteral("Обновить"), pictures::refresh());
-    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр"), pictures::preview());
-    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать"), pictures::print());
+    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр"), mirav::pictures::icon(mirav::pictures::Icon::Preview));
+    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать"), mirav::pictures::icon(mirav::pictures::Icon::Print));
     bar->addWidget(ToolButtonPlans);
     bar->addWidget(ToolButtonRefresh);
     bar->addSeparator();

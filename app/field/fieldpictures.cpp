@@ -1,4 +1,5 @@
 #include "fieldpictures.h"
+#include "pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,22 +12,6 @@ namespace {
 const QColor kInk(40, 40, 48);
 const QColor kBlue(38, 92, 170);
 const QColor kGreen(40, 140, 60);
-
-QIcon draw(void (*paint)(QPainter &))
-{
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pm(16 * scale, 16 * scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        paint(p);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
 
 void sheet(QPainter &p)
 {
@@ -65,36 +50,10 @@ void refreshPicture(QPainter &p)
     p.fillPath(head, kGreen);
 }
 
-void previewPicture(QPainter &p)
-{
-    sheet(p);
-    p.setPen(QPen(kInk, 1.4));
-    p.setBrush(QColor(200, 225, 255));
-    p.drawEllipse(QRectF(6, 6, 6, 6));
-    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(11.5, 11.5), QPointF(14.5, 14.5));
-}
-
-void printPicture(QPainter &p)
-{
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 1.5, 7, 5));
-    p.setBrush(QColor(200, 200, 210));
-    p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 10.5, 7, 4));
-    p.setPen(Qt::NoPen);
-    p.setBrush(kGreen);
-    p.drawEllipse(QRectF(11.5, 8, 2, 2));
-}
-
 } // namespace
 
-QIcon plans() { return draw(plansPicture); }
-QIcon refresh() { return draw(refreshPicture); }
-QIcon preview() { return draw(previewPicture); }
-QIcon print() { return draw(printPicture); }
+QIcon plans() { return mirav::pictures::drawnIcon(plansPicture); }
+QIcon refresh() { return mirav::pictures::drawnIcon(refreshPicture); }
 
 QImage notice()
 {

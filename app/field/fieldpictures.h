@@ -9,8 +9,6 @@ namespace mirav::field::pictures {
 
 QIcon plans();
 QIcon refresh();
-QIcon preview();
-QIcon print();
 
 // The notice's picture, 306 × 139: a rounded panel on white, which the window's shape cuts away.
 QImage notice();

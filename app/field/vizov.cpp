@@ -48,8 +48,8 @@ TVizov::TVizov(DataModule &data, Session &session, TPechat &pechat, QWidget *par
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setIconSize(QSize(16, 16));
     ToolButtonSave = mirav::pictures::toolButton(QStringLiteral("ToolButtonSave"), QStringLiteral("Сохранить"), mirav::pictures::icon(mirav::pictures::Icon::Save));
-    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр акта"), pictures::preview());
-    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать акта"), pictures::print());
+    ToolButtonPreview = mirav::pictures::toolButton(QStringLiteral("ToolButtonPreview"), QStringLiteral("Просмотр акта"), mirav::pictures::icon(mirav::pictures::Icon::Preview));
+    ToolButtonPrint = mirav::pictures::toolButton(QStringLiteral("ToolButtonPrint"), QStringLiteral("Печать акта"), mirav::pictures::icon(mirav::pictures::Icon::Print));
     bar->addWidget(ToolButtonSave);
     bar->addSeparator();
     bar->addWidget(ToolButtonPreview);

@@ -287,9 +287,15 @@ QIcon icon(Icon which)
     case Icon::Preview: paint = preview; break;
     case Icon::Print: paint = print; break;
     }
+    const QIcon ic = drawnIcon(paint);
+    cache.insert(int(which), ic);
+    return ic;
+}
+
+QIcon drawnIcon(void (*paint)(QPainter &))
+{
     QIcon ic;
     for (int scale : {1, 2, 3}) ic.addPixmap(draw(paint, scale));
-    cache.insert(int(which), ic);
     return ic;
 }
 

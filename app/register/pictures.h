@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
 class QToolButton;
 
 namespace mirav::pictures {
@@ -14,6 +15,8 @@ enum class Icon {
 };
 
 QIcon icon(Icon which);
+// A 16 × 16 picture painted in code, sharp on screens of any density.
+QIcon drawnIcon(void (*paint)(QPainter &));
 // A flat tool button showing only its picture; the text is its hint and what tests find it by.
 QToolButton *toolButton(const QString &name, const QString &text, const QIcon &icon);
 // The splash / about box background (355 × 250) and the three balls of its game (32 × 32).

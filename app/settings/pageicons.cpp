@@ -1,4 +1,5 @@
 #include "pageicons.h"
+#include "pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -164,13 +165,7 @@ QIcon pageIcon(int page)
     using Paint = void (*)(QPainter &);
     static const Paint kPaint[] = {system, startup, rates, prices, requisites, logo, staff, accounts, contract};
     if (page < 0 || page >= int(std::size(kPaint))) return {};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    kPaint[page](p);
-    p.end();
-    return QIcon(pm);
+    return pictures::drawnIcon(kPaint[page]);
 }
 
 } // namespace mirav::settings
