@@ -537,9 +537,9 @@ QStringList Database::objectNames() const
     return names;
 }
 
-QStringList Database::missingObjects() const
+QStringList Database::schemaFindings(bool looseFlags) const
 {
-    QStringList missing;
+    QStringList found;
     QSet<QString> present;
     for (const QString &n : objectNames()) present.insert(n);
     QSqlQuery q(sql());
@@ -547,26 +547,33 @@ QStringList Database::missingObjects() const
     q.prepare(dialect().columnsQuery());
     for (const RowSourceDef &s : Catalogue::instance().rowSources()) {
         if (!present.contains(s.name)) {
-            missing << (s.view ? QStringLiteral("представление «%1»") : QStringLiteral("таблица «%1»")).arg(s.name);
+            if (!looseFlags)
+                found << (s.view ? QStringLiteral("представление «%1»") : QStringLiteral("таблица «%1»")).arg(s.name);
             continue;
         }
+        if (looseFlags && s.view) continue;
         // Names as stored: no driver folds their case on the way.
         QHash<QString, bool> columns;   // name → declared NOT NULL
         q.bindValue(0, s.name);
         if (q.exec())
             while (q.next()) columns.insert(q.value(0).toString(), q.value(1).toInt() != 0);
+        if (looseFlags) {
+            for (const auto &f : s.fields)
+                if (f.type == FieldType::Boolean && columns.contains(f.name) && !columns.value(f.name))
+                    found << QStringLiteral("поле «%1» в «%2» объявлено без NOT NULL DEFAULT 0").arg(f.name, s.name);
+            continue;
+        }
         QStringList need = s.ridColumns;
         for (const auto &f : s.fields)
             if (!f.computed) need << f.name;
         for (const QString &col : need)
-            if (!columns.contains(col)) missing << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
-        // A flag must never be empty: an older file may declare it without a default.
-        if (s.view) continue;
-        for (const auto &f : s.fields)
-            if (f.type == FieldType::Boolean && columns.contains(f.name) && !columns.value(f.name))
-                missing << QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «%1» в «%2»").arg(f.name, s.name);
+            if (!columns.contains(col)) found << QStringLiteral("поле «%1» в «%2»").arg(col, s.name);
     }
-    return missing;
+    return found;
 }
+
+QStringList Database::missingObjects() const { return schemaFindings(false); }
+
+QStringList Database::looseFlags() const { return schemaFindings(true); }
 
 } // namespace mirav

@@ -105,6 +105,9 @@ public:
     QStringList objectNames() const;
     // Tables, views and fields of the catalogue that the file lacks.
     QStringList missingObjects() const;
+    // Flags an older file declares without NOT NULL DEFAULT 0. The program reads an empty flag as
+    // false, so such a file opens; `miravdb check` names them.
+    QStringList looseFlags() const;
     // After an import that kept the old auto-numbers: new rows get numbers beyond them.
     Status advanceAutoNumbers();
 
@@ -123,6 +126,8 @@ private:
     // The statements that clear a server database of our objects before `create`; refused when
     // it holds tables and `overwrite` is not given.
     Result<QStringList> serverDrops(bool overwrite);
+    // What the file lacks, or with looseFlags its flags declared without NOT NULL DEFAULT 0.
+    QStringList schemaFindings(bool looseFlags) const;
     QString m_connection;
     QString m_path;
     QString m_shownName;   // the file, or the server database, as messages name it

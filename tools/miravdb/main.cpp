@@ -273,6 +273,12 @@ int main(int argc, char **argv)
             err() << QStringLiteral("В базе данных %1 нет:\n").arg(shown);
             for (const QString &m : missing) err() << "  " << m << '\n';
         }
+        // The program reads such a flag as false when it is empty, but new files never hold one.
+        const QStringList loose = db.looseFlags();
+        if (!loose.isEmpty()) {
+            err() << QStringLiteral("В базе данных %1 отметки могут быть пустыми:\n").arg(shown);
+            for (const QString &m : loose) err() << "  " << m << '\n';
+        }
         // Every page read once: a damaged one is found here, not when a window meets it.
         const Status sound = db.integrityCheck();
         if (!sound) {
@@ -280,7 +286,7 @@ int main(int argc, char **argv)
             for (const QString &line : sound.detail().split(u'\n')) err() << "  " << line << '\n';
         }
         err().flush();
-        if (!missing.isEmpty() || !sound) return 1;
+        if (!missing.isEmpty() || !loose.isEmpty() || !sound) return 1;
         out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(shown);
         return 0;
     }

@@ -64,6 +64,10 @@ private Q_SLOTS:
     {
         test::TestDb t;
         QCOMPARE(t.db().missingObjects(), QStringList());
+        // Such a file opens for work: nothing the program needs is missing from it.
+        Database again;
+        const Status opened = again.open(t.path(), t.settings());
+        QVERIFY2(opened.ok(), qPrintable(opened.toString()));
         QCOMPARE(t.scalar("SELECT count(*) FROM \"Фирма\"").toInt(), 1);
         QCOMPARE(t.scalar("SELECT count(*) FROM \"Пользователи\"").toInt(), 0);
         for (const QString &name : requiredServiceNames())
@@ -372,8 +376,8 @@ private Q_SLOTS:
             t.exec("DROP TABLE \"Услуги_\"");
         }
         t.exec("INSERT INTO \"Услуги\" (\"Наименование\", \"Цена\", \"Поумолчанию\") VALUES ('Пустая отметка', 10000, NULL)");
-        QVERIFY(t.db().missingObjects().contains(
-            QStringLiteral("объявления NOT NULL DEFAULT 0 у поля «Поумолчанию» в «Услуги»")));
+        QCOMPARE(t.db().looseFlags(), QStringList{QStringLiteral("поле «Поумолчанию» в «Услуги» объявлено без NOT NULL DEFAULT 0")});
+        QCOMPARE(t.db().missingObjects(), QStringList());
         DataModule old(t.db());
         QVERIFY(old.openAll().ok());
         QVERIFY(names(old.SpisokUslug).contains("Пустая отметка"));
