@@ -22,6 +22,7 @@ public:
     static constexpr int kName = 0, kQuantity = 1, kPrice = 2;
 
     TLinesGrid(Dataset &lines, QWidget *parent = nullptr);
+    ~TLinesGrid() override;
 
     void setPickLists(const QStringList &names, const QStringList &prices);
     QStringList namePickList() const { return m_names; }
