@@ -20,6 +20,7 @@ bool replaceFile(const QString &from, const QString &to);
 
 struct BackupOutcome {
     QString copy;            // the copy made (empty when it failed)
+    QString failure;         // why it failed, in a few Russian words
     QStringList removed;     // copies deleted by retention
 };
 
@@ -37,8 +38,8 @@ void removeBackupLeftovers(const QString &folder);
 
 // The start-up copy. It runs on a worker thread while the program works (the snapshot it copies
 // is the one of its first read); when it ends, on the starting thread, "Резервирование базы
-// данных" is journalled through the program's connection — also after a failed copy — and
-// finished() is emitted. Destroying it waits for the copy. A server database on a desk without
+// данных" is journalled through the program's connection — after a failed copy "Резервирование
+// базы данных не выполнено: " and the reason, without a message box — and finished() is emitted. Destroying it waits for the copy. A server database on a desk without
 // pg_dump is not copied: the journal line says that the server's own backups apply, and no copy
 // is deleted.
 class StartupBackup : public QObject {
