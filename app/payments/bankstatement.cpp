@@ -161,19 +161,16 @@ Status Parser::endDocument()
 
 Result<BankStatement> Parser::run(const QStringList &lines)
 {
-    auto unfinished = [this](int next) {
+    // A section left open: `next` is the line that came instead of its end (0: the file ended).
+    auto unfinished = [this](int next, const QString &instead) {
         const bool doc = m_section == Section::Document;
-        const QString what = doc ? QStringLiteral("Документ") : QStringLiteral("Раздел счёта");
-        const QString end = doc ? QStringLiteral("КонецДокумента") : QStringLiteral("КонецРасчСчет");
-        return refusal(next > 0 ? QStringLiteral("%1, начатый в строке %2, не закончен строкой «%3»: в строке %4 начинается другой раздел.")
-                                      .arg(what)
-                                      .arg(m_sectionLine)
-                                      .arg(end)
-                                      .arg(next)
-                                : QStringLiteral("%1, начатый в строке %2, не закончен строкой «%3»: файл выписки обрезан.")
-                                      .arg(what)
-                                      .arg(m_sectionLine)
-                                      .arg(end));
+        QString text = QStringLiteral("%1, начатый в строке %2, не закончен строкой «%3»")
+                           .arg(doc ? QStringLiteral("Документ") : QStringLiteral("Раздел счёта"))
+                           .arg(m_sectionLine)
+                           .arg(doc ? QStringLiteral("КонецДокумента") : QStringLiteral("КонецРасчСчет"));
+        text += next > 0 ? QStringLiteral(": в строке %1 уже «%2».").arg(next).arg(instead)
+                         : QStringLiteral(": файл выписки обрезан.");
+        return refusal(text);
     };
     int last = 1;
     for (int i = 1; i < lines.size(); ++i) {
@@ -186,7 +183,7 @@ Result<BankStatement> Parser::run(const QStringList &lines)
         const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
 
         if (key == QStringLiteral("КонецФайла")) {
-            if (m_section != Section::Header) return unfinished(n);
+            if (m_section != Section::Header) return unfinished(n, key);
             if (!m_st.from.isValid() || !m_st.to.isValid())
                 for (const BankDocument &d : std::as_const(m_st.documents)) {
                     if (!m_st.from.isValid() || d.date < m_st.from) m_st.from = d.date;
@@ -195,7 +192,7 @@ Result<BankStatement> Parser::run(const QStringList &lines)
             return m_st;
         }
         if (key == QStringLiteral("СекцияДокумент") || key == QStringLiteral("СекцияРасчСчет")) {
-            if (m_section != Section::Header) return unfinished(n);
+            if (m_section != Section::Header) return unfinished(n, key);
             m_sectionLine = n;
             if (key == QStringLiteral("СекцияДокумент")) {
                 m_section = Section::Document;
@@ -236,7 +233,7 @@ Result<BankStatement> Parser::run(const QStringList &lines)
         }
         if (!st) return st;
     }
-    if (m_section != Section::Header) return unfinished(0);
+    if (m_section != Section::Header) return unfinished(0, QString());
     return refusal(QStringLiteral("Файл выписки обрезан: нет строки «КонецФайла» (последняя строка — %1).").arg(last));
 }
 
