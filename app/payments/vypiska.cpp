@@ -436,7 +436,7 @@ void TVypiska::updateTotals()
         text += QStringLiteral("; по месяцам %1").arg(rubles(t.spread));
         if (t.rest > Money()) text += QStringLiteral(", не распределено %1").arg(rubles(t.rest));
     }
-    LabelItogo->setText(text + u'.');
+    LabelItogo->setText(text);
     updateButtons();
 }
 
@@ -501,8 +501,17 @@ bool TVypiska::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == GridVypiska && e->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && plain) {
             btnKlientClick();
+            return true;
+        }
+        // Space takes a line in or out whichever of its cells is current.
+        if (k->key() == Qt::Key_Space && plain) {
+            const QModelIndex box = m_model->index(GridVypiska->currentIndex().row(), StatementModel::Date);
+            if (box.isValid() && (m_model->flags(box) & Qt::ItemIsUserCheckable))
+                m_model->setData(box, box.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                                 Qt::CheckStateRole);
             return true;
         }
     }
