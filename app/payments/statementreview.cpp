@@ -110,7 +110,6 @@ QString statementJournalText(const QString &period, int count, Money sum)
 
 struct StatementReview::Card {
     ClientMonths months;
-    QSet<QString> documents;   // documentKey of every payment document of the client
 };
 
 StatementReview::StatementReview(Database &db)
@@ -148,6 +147,12 @@ Status StatementReview::readClients()
     m_firmAccount = m_firm.text(QStringLiteral("РасС")).trimmed();
     m_monthly = m_firm.value(QStringLiteral("ЕжемесячнаяОплата")).toBool();
 
+    m_grid.clear();
+    for (int i = 0; i < kCells; ++i) {
+        const QString l = cellLabel(i);
+        m_grid << MonthRow{l, *monthLabelDate(l), true, false};
+    }
+
     QHash<qint64, int> seen;
     for (BaseType base : {BaseType::KKM, BaseType::Vesy, BaseType::Schetchiki}) {
         Dataset v(m_db, QStringLiteral("bankClients"), registerViews(base, false).klient, Dataset::Writes::Batch);
@@ -172,7 +177,28 @@ Status StatementReview::readClients()
             m_clients << c;
         }
     }
-    // The chooser lists them by name.
+
+    // The payment documents a line of the statement could repeat: those of its days.
+    m_documents.clear();
+    QDate from, to;
+    for (const BankDocument &d : std::as_const(m_statement.documents)) {
+        if (!from.isValid() || d.date < from) from = d.date;
+        if (!to.isValid() || d.date > to) to = d.date;
+    }
+    if (from.isValid()) {
+        if (Status st = m_docs.setFilter(QStringLiteral("[Дата] > #%1# and [Дата] <= #%2#").arg(formatDate(from.addDays(-1)), formatDate(to)));
+            !st)
+            return st;
+        const int client = m_docs.fieldIndex(QStringLiteral("№Заказчика")), number = m_docs.fieldIndex(QStringLiteral("Номер")),
+                  date = m_docs.fieldIndex(QStringLiteral("Дата")), sum = m_docs.fieldIndex(QStringLiteral("Сумма"));
+        const int rows = m_docs.recordCount();
+        for (int r = 0; r < rows; ++r) {
+            const QVariant c = m_docs.valueAt(r, client), n = m_docs.valueAt(r, number), s = m_docs.valueAt(r, sum);
+            if (c.isNull() || n.isNull()) continue;
+            m_documents.insert(numberText(c) + u'#' + documentKey(n.toInt(), m_docs.valueAt(r, date).toDate(), s.isNull() ? Money() : s.value<Money>()));
+        }
+        m_docs.close();
+    }
     return {};
 }
 
@@ -185,6 +211,7 @@ Result<const StatementReview::Card *> StatementReview::card(int client)
     c->months.onCall = cl.onCall;
     c->months.monthly = m_monthly;
 
+    // The working devices in the order of their tabs; archived ones never take a payment.
     if (Status st = m_devices.setFilter(QStringLiteral("[№Заказчика] = ") + numberText(cl.number)); !st) return st;
     {
         const int no = m_devices.fieldIndex(QStringLiteral("№")), model = m_devices.fieldIndex(QStringLiteral("Модель")),
@@ -201,13 +228,35 @@ Result<const StatementReview::Card *> StatementReview::card(int client)
             c->months.devices << d;
         }
     }
-    const int label = m_months.fieldIndex(QStringLiteral("Месяц")), first = m_months.fieldIndex(QStringLiteral("ДатаМ")),
-              paid = m_months.fieldIndex(QStringLiteral("Оплата"));
-    for (DeviceMonths &d : c->months.devices) {
-        if (Status st = m_months.setFilter(QStringLiteral("[Код] = ") + numberText(d.device)); !st) return st;
-        QSet<QString> present;
+    QVector<DeviceMonths> &devices = c->months.devices;
+    if (devices.isEmpty()) {
+        m_cards.insert(client, c);
+        return c.get();
+    }
+    // A client's devices are mostly numbered together: one read of their range serves them all,
+    // unless it would hold many rows of other clients.
+    QHash<qint64, int> byDevice;
+    qint64 low = devices.first().device.toLongLong(), high = low;
+    for (int d = 0; d < devices.size(); ++d) {
+        const qint64 n = devices[d].device.toLongLong();
+        byDevice.insert(n, d);
+        low = std::min(low, n);
+        high = std::max(high, n);
+    }
+    QStringList reads;
+    if (high - low < 2 * devices.size())
+        reads << QStringLiteral("[Код] > %1 and [Код] <= %2").arg(low - 1).arg(high);
+    else
+        for (const DeviceMonths &d : std::as_const(devices)) reads << QStringLiteral("[Код] = ") + numberText(d.device);
+    const int code = m_months.fieldIndex(QStringLiteral("Код")), label = m_months.fieldIndex(QStringLiteral("Месяц")),
+              first = m_months.fieldIndex(QStringLiteral("ДатаМ")), paid = m_months.fieldIndex(QStringLiteral("Оплата"));
+    QVector<QSet<QString>> present(devices.size());
+    for (const QString &filter : std::as_const(reads)) {
+        if (Status st = m_months.setFilter(filter); !st) return st;
         const int rows = m_months.recordCount();
         for (int r = 0; r < rows; ++r) {
+            const auto owner = byDevice.constFind(m_months.valueAt(r, code).toLongLong());
+            if (owner == byDevice.cend()) continue;
             MonthRow row;
             row.label = m_months.valueAt(r, label).toString();
             row.first = m_months.valueAt(r, first).toDate();
@@ -215,29 +264,19 @@ Result<const StatementReview::Card *> StatementReview::card(int client)
                 if (const auto f = monthLabelDate(row.label)) row.first = *f;
             if (!row.first.isValid()) continue;
             row.open = m_months.valueAt(r, paid).isNull();
-            present.insert(row.label);
-            d.months << row;
+            present[*owner].insert(row.label);
+            devices[*owner].months << row;
         }
+    }
+    for (int d = 0; d < devices.size(); ++d) {
         // The months of the grid exist for every device that was ever shown; for one never
         // shown they are made when paid.
-        for (int i = 0; i < kCells; ++i) {
-            const QString l = cellLabel(i);
-            if (!present.contains(l)) d.months << MonthRow{l, *monthLabelDate(l), true, false};
-        }
-        std::stable_sort(d.months.begin(), d.months.end(), [](const MonthRow &a, const MonthRow &b) { return a.first < b.first; });
+        for (const MonthRow &grid : std::as_const(m_grid))
+            if (!present[d].contains(grid.label)) devices[d].months << grid;
+        std::stable_sort(devices[d].months.begin(), devices[d].months.end(),
+                         [](const MonthRow &a, const MonthRow &b) { return a.first < b.first; });
     }
 
-    if (Status st = m_docs.setFilter(QStringLiteral("[№Заказчика] = ") + numberText(cl.number)); !st) return st;
-    {
-        const int number = m_docs.fieldIndex(QStringLiteral("Номер")), date = m_docs.fieldIndex(QStringLiteral("Дата")),
-                  sum = m_docs.fieldIndex(QStringLiteral("Сумма"));
-        const int rows = m_docs.recordCount();
-        for (int r = 0; r < rows; ++r) {
-            const QVariant n = m_docs.valueAt(r, number), d = m_docs.valueAt(r, date), s = m_docs.valueAt(r, sum);
-            if (n.isNull() || d.isNull()) continue;
-            c->documents.insert(documentKey(n.toInt(), d.toDate(), s.isNull() ? Money() : s.value<Money>()));
-        }
-    }
     m_cards.insert(client, c);
     return c.get();
 }
@@ -265,6 +304,9 @@ Status StatementReview::open(const BankStatement &statement)
 {
     m_statement = statement;
     m_lines.clear();
+    // One read of everything: a snapshot, and no lock taken and dropped per client.
+    Transaction read(m_db);
+    if (!read) return read.status();
     if (Status st = readClients(); !st) return st;
     const bool foreign = !accountWarning().isEmpty();
     for (const BankDocument &d : std::as_const(m_statement.documents)) {
@@ -273,7 +315,8 @@ Status StatementReview::open(const BankStatement &statement)
         if (foreign || !sameAccount(d.recipientAccount, m_firmAccount)) line.state = LineState::NotOurs;
         m_lines << line;
     }
-    return recompute();
+    if (Status st = recompute(); !st) return st;
+    return read.commit();
 }
 
 Status StatementReview::reread()
@@ -281,6 +324,8 @@ Status StatementReview::reread()
     QVector<QVariant> chosen;
     for (const StatementLine &l : std::as_const(m_lines))
         chosen << (l.chosen && l.client >= 0 ? m_clients[l.client].number : QVariant());
+    Transaction read(m_db);
+    if (!read) return read.status();
     if (Status st = readClients(); !st) return st;
     QHash<qint64, int> byNumber;
     for (int c = 0; c < m_clients.size(); ++c) byNumber.insert(m_clients[c].number.toLongLong(), c);
@@ -289,7 +334,8 @@ Status StatementReview::reread()
         l.chosen = !chosen[i].isNull() && byNumber.contains(chosen[i].toLongLong());
         l.client = l.chosen ? byNumber.value(chosen[i].toLongLong()) : -1;
     }
-    return recompute();
+    if (Status st = recompute(); !st) return st;
+    return read.commit();
 }
 
 Status StatementReview::recompute()
@@ -314,7 +360,7 @@ Status StatementReview::recompute()
             c = *got;
             // One payment twice in the file is loaded once, like a file loaded twice.
             const QString key = numberText(m_clients[l.client].number) + u'#' + documentKey(l.doc.number, l.doc.date, l.doc.sum);
-            l.state = c->documents.contains(documentKey(l.doc.number, l.doc.date, l.doc.sum)) || inStatement.contains(key)
+            l.state = m_documents.contains(key) || inStatement.contains(key)
                           ? LineState::Loaded
                           : LineState::ToLoad;
             inStatement.insert(key);

@@ -135,7 +135,9 @@ private:
     QVector<StatementClient> m_clients;
     QHash<QString, QVector<int>> m_byInn;
     QHash<int, std::shared_ptr<Card>> m_cards;
+    QSet<QString> m_documents;   // "client#number|date|sum" of the documents of the statement's days
     QVector<StatementLine> m_lines;
+    QVector<MonthRow> m_grid;   // today's twenty months of the grid, as rows not yet made
     Dataset m_firm, m_devices, m_months, m_docs;
 };
 

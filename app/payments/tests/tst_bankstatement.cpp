@@ -311,6 +311,29 @@ private Q_SLOTS:
         QVERIFY(!r.chooseClient(5, romashka).ok());
     }
 
+    void devicesNumberedApart()
+    {
+        // 201's devices hold 202's between them; 203's second device came much later.
+        Clients f;
+        auto client = [&](int number, const QString &inn) { f.client(number, QStringLiteral("Заказчик %1").arg(number), inn, number); };
+        client(201, QStringLiteral("1655000201"));
+        client(202, QStringLiteral("1655000202"));
+        client(203, QStringLiteral("1655000203"));
+        const QDate to(2025, 12, 31);
+        f.device(201, QStringLiteral("Касби-03Ф №1"), to);
+        const int other = f.device(202, QStringLiteral("Меркурий-115Ф №2"), to);
+        f.device(201, QStringLiteral("Меркурий-180Ф №3"), to);
+        f.device(203, QStringLiteral("Атол-91Ф №4"), to);
+        for (int i = 0; i < 10; ++i) f.device(202, QStringLiteral("Весы-%1").arg(i), to);
+        f.device(203, QStringLiteral("Атол-30Ф №5"), to);
+        f.month(other, QStringLiteral("Январь-26"), 150);
+        StatementReview r(f.t.db());
+        QVERIFY(r.open(*parseBankStatement(statementOf({{1, "05.03.2026", "450.00", "1655000201"}, {2, "05.03.2026", "450.00", "1655000203"}})))
+                    .ok());
+        QCOMPARE(r.lines()[0].months, QStringLiteral("Январь-26, Февраль-26 (Касби-03Ф); Январь-26 (Меркурий-180Ф)"));
+        QCOMPARE(r.lines()[1].months, QStringLiteral("Январь-26, Февраль-26 (Атол-91Ф); Январь-26 (Атол-30Ф)"));
+    }
+
     void anotherAccountLoadsNothing()
     {
         Clients f;
