@@ -51,9 +51,10 @@ struct Payer {
     Money tariff;
 };
 
-// A day's statement of the firm's account from the demo's working clients: most payers known,
-// paying one to three months (some with a remainder, some naming their contract); some payers
-// unknown; an outgoing payment of another account; and one client paying twice.
+// A statement of the firm's account from the demo's working clients: most payers known, paying
+// one to three months (some with a remainder, some naming their contract); some payers unknown;
+// a transfer to another account; the first client paying a second time; and the first document
+// repeated by the bank.
 Result<QByteArray> demoStatement(Database &db, int payments, quint64 seed, const QDate &today)
 {
     QSqlQuery *q = nullptr;
@@ -83,8 +84,10 @@ Result<QByteArray> demoStatement(Database &db, int payments, quint64 seed, const
                   QStringLiteral("ДатаКонца=") + formatDate(today), QStringLiteral("РасчСчет=") + account,
                   QStringLiteral("СекцияРасчСчет"), QStringLiteral("ДатаНачала=") + formatDate(first),
                   QStringLiteral("РасчСчет=") + account, QStringLiteral("НачальныйОстаток=125400.00"), QStringLiteral("КонецРасчСчет")};
+    QStringList firstDocument;
     auto document = [&](int number, const QString &payer, const QString &inn, const QString &to, Money sum, const QString &purpose) {
         const QDate date = first.addDays(int(rng.bounded(first.daysTo(today) + 1)));
+        if (firstDocument.isEmpty()) firstDocument = QStringList{QString::number(number), formatDate(date), sum.toFixed2()};
         l << QStringLiteral("СекцияДокумент=Платежное поручение") << QStringLiteral("Номер=%1").arg(number)
           << QStringLiteral("Дата=") + formatDate(date) << QStringLiteral("Сумма=") + sum.toFixed2().replace(u',', u'.')
           << QStringLiteral("ПлательщикСчет=40702810%1").arg(rng.bounded(100000000, 999999999)) << QStringLiteral("ПлательщикИНН=") + inn
@@ -96,14 +99,22 @@ Result<QByteArray> demoStatement(Database &db, int payments, quint64 seed, const
     for (int i = 0; i < payments; ++i) {
         ++number;
         const int roll = int(rng.bounded(100));
-        if (i == payments - 1 && payments > 2) {
-            // The first payer once more, a month later.
+        if (i == payments - 2 && payments > 3) {
+            // The first payer once more, for the next month.
             const Payer &p = payers[0];
             document(number, p.name, p.inn, account, p.tariff, QStringLiteral("Оплата ТО ККМ за следующий месяц"));
-        } else if (roll < 8) {
+        } else if (i == payments - 1 && payments > 3) {
+            // The bank repeats the first document: loaded once.
+            const Payer &p = payers[0];
+            l << QStringLiteral("СекцияДокумент=Платежное поручение") << QStringLiteral("Номер=") + firstDocument[0]
+              << QStringLiteral("Дата=") + firstDocument[1] << QStringLiteral("Сумма=") + QString(firstDocument[2]).replace(u',', u'.')
+              << QStringLiteral("ПлательщикИНН=") + p.inn << QStringLiteral("Плательщик1=") + p.name
+              << QStringLiteral("ПолучательСчет=") + account << QStringLiteral("НазначениеПлатежа=Оплата ТО ККМ (повторно)")
+              << QStringLiteral("КонецДокумента");
+        } else if (i > 0 && roll < 8) {
             document(number, QStringLiteral("ООО «Новый плательщик %1»").arg(i), QStringLiteral("16990%1").arg(rng.bounded(10000, 99999)),
                      account, Money::fromRoubles(150), QStringLiteral("Оплата по счёту"));
-        } else if (roll < 10) {
+        } else if (i > 0 && roll < 10) {
             document(number, QStringLiteral("ООО «Техсервис-Казань»"), QStringLiteral("1655048712"), QStringLiteral("40702810900000004321"),
                      Money::fromRoubles(5000), QStringLiteral("Перевод собственных средств"));
         } else {

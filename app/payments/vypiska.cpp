@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ QTableView *grid(const QString &name)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
+    g->verticalHeader()->setDefaultSectionSize(18);
     g->setWordWrap(false);
     return g;
 }
@@ -281,7 +282,11 @@ TVypiska::TVypiska(TBaza &baza) : QDialog(&baza), m_baza(baza), m_review(std::ma
     setObjectName(QStringLiteral("Vypiska"));
     setWindowTitle(kTitle);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1000, 560);
+    // The main window's letters: the grid holds ten columns.
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    setFont(f);
+    resize(1200, 580);
     auto *v = new QVBoxLayout(this);
 
     LabelSchet = new QLabel;
@@ -305,8 +310,9 @@ TVypiska::TVypiska(TBaza &baza) : QDialog(&baza), m_baza(baza), m_review(std::ma
     m_model = new StatementModel(this);
     GridVypiska->setModel(m_model);
     GridVypiska->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {96, 60, 190, 96, 80, 240, 190, 104, 230, 150};
+    const int widths[] = {90, 48, 140, 90, 70, 140, 140, 96, 190, 140};
     for (int c = 0; c < StatementModel::ColumnCount; ++c) GridVypiska->setColumnWidth(c, widths[c]);
+    GridVypiska->horizontalHeader()->setStretchLastSection(true);
     v->addWidget(GridVypiska, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -387,6 +393,11 @@ bool TVypiska::openFile(const QString &path)
         return false;
     }
     showReview();
+    // The window stays within the screen it opens on.
+    if (const QScreen *screen = m_baza.screen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::min(width(), free.width() - 40), std::min(height(), free.height() - 80));
+    }
     return true;
 }
 
@@ -405,7 +416,7 @@ void TVypiska::showReview()
         if (b.closing) parts << QStringLiteral("остаток на конец ") + rubles(*b.closing);
         if (!parts.isEmpty())
             balances << (b.account.isEmpty() ? QString() : QStringLiteral("Счёт ") + b.account + QStringLiteral(": ")) +
-                            parts.join(QStringLiteral(", ")) + u'.';
+                            parts.join(QStringLiteral(", "));
     }
     LabelOstatok->setText(balances.join(u'\n'));
     LabelOstatok->setVisible(!balances.isEmpty());
