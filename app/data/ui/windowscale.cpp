@@ -2,8 +2,6 @@
 
 #include "startlocation.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
