@@ -1,6 +1,7 @@
-// The Debian package as a machine receives it: made by CPack from this build tree, unpacked
-// into a throw-away root (never installed here), and looked at by Debian's own checkers. Each
-// check that needs a tool says so and is skipped when the tool is missing.
+// The Debian package as a machine receives it: made by CPack from this build tree
+// ("tst_package make"), unpacked into a throw-away root (never installed here) and looked at by
+// Debian's own checkers. CTest runs each check on its own; one whose tool is missing says so and
+// ends with the code CTest counts as skipped.
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -41,6 +43,40 @@ Run run(const QString &program, const QStringList &args, const QString &folder =
 
 bool have(const QString &tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
 
+// Where "make" leaves the package for the checks.
+const QString kPackageDir = QStringLiteral(BUILD_DIR "/deb-check");
+constexpr int kSkipped = 77;
+
+// Set when a check could not run for want of a tool: the run then counts as skipped.
+bool g_toolMissing = false;
+#define SKIP_WITHOUT(tool, why)                                                                                  \
+    do {                                                                                                         \
+        if (!have(QStringLiteral(tool))) {                                                                       \
+            g_toolMissing = true;                                                                                \
+            QSKIP(why);                                                                                          \
+        }                                                                                                        \
+    } while (false)
+
+// Makes the package with CPack from the build tree, as ./package.sh does.
+int makePackage()
+{
+    QDir(kPackageDir).removeRecursively();
+    for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps", "strip", "file"}) {
+        if (!have(QLatin1String(tool))) {
+            fprintf(stderr, "Пакет Debian не собран и не проверен: нет программы %s (пакеты dpkg-dev, binutils, file).\n", tool);
+            return kSkipped;
+        }
+    }
+    const Run made = run(QStringLiteral(CPACK_COMMAND),
+                         {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B", kPackageDir},
+                         QStringLiteral(BUILD_DIR));
+    if (made.code != 0) {
+        fprintf(stderr, "%s%s\n", qPrintable(made.out), qPrintable(made.err));
+        return 1;
+    }
+    return 0;
+}
+
 // Package names of a Depends-like field, version constraints and alternatives taken apart.
 QStringList packageNames(const QString &field)
 {
@@ -67,17 +103,14 @@ class TstPackage : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps", "strip"})
-            if (!have(QLatin1String(tool)))
-                QSKIP(qPrintable(QStringLiteral("Пакет Debian не проверяется: нет программы %1 (пакеты dpkg-dev, binutils).").arg(tool)));
-        QVERIFY(m_work.isValid());
-        const Run made = run(QStringLiteral(CPACK_COMMAND),
-                             {"-G", "DEB", "--config", QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), "-B", m_work.filePath("deb")},
-                             QStringLiteral(BUILD_DIR));
-        QVERIFY2(made.code == 0, qPrintable(made.out + made.err));
-        const QStringList debs = QDir(m_work.filePath("deb")).entryList({"*.deb"}, QDir::Files);
+        const QStringList debs = QDir(kPackageDir).entryList({"*.deb"}, QDir::Files);
+        if (debs.isEmpty()) {
+            g_toolMissing = true;
+            QSKIP("Пакет Debian не собран (см. tst_package_make): проверять нечего.");
+        }
         QCOMPARE(debs.size(), 1);
-        m_deb = m_work.filePath("deb/" + debs.first());
+        QVERIFY(m_work.isValid());
+        m_deb = kPackageDir + u'/' + debs.first();
         QCOMPARE(debs.first(), QStringLiteral("mirav_%1_%2.deb").arg(VERSION, field("Architecture")));
         m_root = m_work.filePath("root");
         const Run unpacked = run(QStringLiteral("dpkg-deb"), {"-x", m_deb, m_root});
@@ -182,9 +215,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(bool, required);
-        if (!have("dpkg")) QSKIP("Нет программы dpkg: владельцы файлов не проверяются.");
+        SKIP_WITHOUT("dpkg", "Нет программы dpkg: владельцы файлов не проверяются.");
         if (file.startsWith("font:")) {
-            if (!have("fc-match")) QSKIP("Нет программы fc-match (пакет fontconfig): шрифты не проверяются.");
+            SKIP_WITHOUT("fc-match", "Нет программы fc-match (пакет fontconfig): шрифты не проверяются.");
             file = run("fc-match", {"-f", "%{file}", file.mid(5)}).out.trimmed();
         }
         if (!QFileInfo::exists(file)) QSKIP(qPrintable(QStringLiteral("На этой машине нет %1: его пакет не узнать.").arg(file)));
@@ -199,7 +232,7 @@ private Q_SLOTS:
 
     void lintianFindsNoErrors()
     {
-        if (!have("lintian")) QSKIP("Нет программы lintian: пакет ею не проверен.");
+        SKIP_WITHOUT("lintian", "Нет программы lintian (пакет lintian): пакет ею не проверен.");
         const Run r = run("lintian", {"--info", m_deb});
         QStringList errors;
         for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
@@ -223,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(inRoot("/usr/bin/" + value("Exec").section(u' ', 0, 0))).isExecutable());
         QVERIFY(QFileInfo::exists(inRoot("/usr/share/icons/hicolor/scalable/apps/" + value("Icon") + ".svg")));
         QVERIFY(value("Categories").split(u';').contains("Finance"));
-        if (!have("desktop-file-validate")) QSKIP("Нет программы desktop-file-validate (пакет desktop-file-utils).");
+        SKIP_WITHOUT("desktop-file-validate", "Нет программы desktop-file-validate (пакет desktop-file-utils).");
         const Run r = run("desktop-file-validate", {entry});
         QVERIFY2(r.code == 0 && r.out.isEmpty(), qPrintable(r.out + r.err));
     }
@@ -236,7 +269,7 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains("<launchable type=\"desktop-id\">ru.mirav.Mirav.desktop</launchable>"));
         QVERIFY2(text.contains(QStringLiteral("<release version=\"%1\"").arg(field("Version"))), "the release is the package's version");
-        if (!have("appstreamcli")) QSKIP("Нет программы appstreamcli (пакет appstream).");
+        SKIP_WITHOUT("appstreamcli", "Нет программы appstreamcli (пакет appstream).");
         const Run r = run("appstreamcli", {"validate", "--no-net", metainfo});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     }
@@ -250,7 +283,7 @@ private Q_SLOTS:
     void manualPagesRender()
     {
         QFETCH(QString, name);
-        if (!have("man")) QSKIP("Нет программы man (пакет man-db).");
+        SKIP_WITHOUT("man", "Нет программы man (пакет man-db).");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C.UTF-8");
         env.insert("MANWIDTH", "80");
@@ -265,13 +298,13 @@ private Q_SLOTS:
     // Every command the tool's own usage lists has its place in its manual page.
     void miravdbPageListsEveryCommand()
     {
-        if (!have("man")) QSKIP("Нет программы man (пакет man-db).");
-        const Run usage = run(inRoot("/usr/bin/miravdb"), {});
-        QCOMPARE(usage.code, 2);
+        SKIP_WITHOUT("man", "Нет программы man (пакет man-db).");
+        const Run help = run(inRoot("/usr/bin/miravdb"), {"--help"});
+        const QString usage = help.out + help.err;
         QSet<QString> commands;
         const QRegularExpression command("^\\s+miravdb (\\w+)", QRegularExpression::MultilineOption);
-        for (auto it = command.globalMatch(usage.err); it.hasNext();) commands << it.next().captured(1);
-        QVERIFY2(commands.size() >= 4, qPrintable(usage.err));
+        for (auto it = command.globalMatch(usage); it.hasNext();) commands << it.next().captured(1);
+        QVERIFY2(commands.size() >= 4, qPrintable(usage));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C.UTF-8");
         env.insert("MANWIDTH", "200");
@@ -283,5 +316,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPackage)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "make") return makePackage();
+    TstPackage checks;
+    const int failed = QTest::qExec(&checks, argc, argv);
+    return failed == 0 && g_toolMissing ? kSkipped : failed;
+}
+
 #include "tst_package.moc"
