@@ -233,7 +233,7 @@ private Q_SLOTS:
     void lintianFindsNoErrors()
     {
         SKIP_WITHOUT("lintian", "Нет программы lintian (пакет lintian): пакет ею не проверен.");
-        const Run r = run("lintian", {"--info", m_deb});
+        const Run r = run("lintian", {"--display-info", m_deb});
         QStringList errors;
         for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
             if (line.startsWith("E: ")) errors << line;
