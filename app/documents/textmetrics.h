@@ -34,9 +34,11 @@ public:
 
     const Face &face(const FontSpec &wanted);
     int width(const Face &face, const QString &text) const;
-    // A paragraph broken at blanks into lines no wider than width; a word longer than a line is
-    // broken between letters. Blanks inside a line are kept.
-    QStringList wrap(const Face &face, const QString &paragraph, int width) const;
+    // A paragraph broken at blanks into lines no wider than width. A word too long for the room
+    // left on its line moves to the next one; a word wider than a whole line is broken after its
+    // hyphens, and a part still too wide stands alone on a line wider than width, or with
+    // breakLetters is broken between letters. Blanks inside a line are kept.
+    QStringList wrap(const Face &face, const QString &paragraph, int width, bool breakLetters = false) const;
 
 private:
     TextMetrics() = default;

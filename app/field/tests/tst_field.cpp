@@ -677,7 +677,7 @@ private Q_SLOTS:
     {
         report::Layout layout = poverkaLayout();
         const report::Element &number = layout.element(QStringLiteral("QRDetail0"));
-        QCOMPARE(report::elementLines(number, QStringLiteral("9999.")), QStringList{QStringLiteral("9999.")});
+        QCOMPARE(report::elementText(number, QStringLiteral("9999.")).lines, QStringList{QStringLiteral("9999.")});
     }
 
     void noticeFadesAway()
