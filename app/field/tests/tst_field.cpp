@@ -328,6 +328,7 @@ private Q_SLOTS:
         const int a = f.device(100, "Касби-02Ф №1", 4, 2);
         f.device(100, "Касби-02Ф №2", 4, 1);
         f.month(a, "Апрель-24", 150);
+        f.t.exec("UPDATE \"Аппараты\" SET \"Установка\" = 'ул. Машиностроителей-Революционная' WHERE \"№\" = ?", {a});
         f.open();
         TEditPlan &p = f.plan(4);
         QVERIFY(p.CreateOplat());
@@ -345,6 +346,11 @@ private Q_SLOTS:
                                                  "  у входа", "", ""}));
         QCOMPARE(planLine(doc, 2).mid(0, 1), QStringList{"2."});
         QCOMPARE(planLine(doc, 2).value(14), QStringLiteral("150"));   // Апрель-24, the last month
+        // A street too long for its cell breaks after its hyphen, and its words stay whole.
+        const QString street = textsOf(doc, "QRDetail1").value(1);
+        QVERIFY(street.contains(u'\n'));
+        QCOMPARE(QString(street).replace(QStringLiteral("-\n"), QStringLiteral("-")).replace(u'\n', u' '),
+                 QStringLiteral(" ул. Машиностроителей-Революционная"));
         QCOMPARE(all.mid(all.size() - 3),
                  (QStringList{"Механик №4", "     Данные от 10.02.2024 г.", "Страница 1"}));
     }
