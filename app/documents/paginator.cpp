@@ -3,6 +3,7 @@
 #include "textmetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirav::report {
 namespace {
@@ -31,10 +32,6 @@ void shift(PageItem &item, int dy)
 
 int itemBottom(const PageItem &item) { return item.rect.y() + item.rect.height(); }
 
-} // namespace
-
-namespace {
-
 constexpr double kSmallestPoints = 6;
 
 int framePadding(bool a, bool b) { return (a ? kFramePad : 0) + (b ? kFramePad : 0); }
@@ -47,11 +44,11 @@ QStringList setLines(const TextMetrics::Face &face, const QStringList &paragraph
     return lines;
 }
 
-bool allFit(const TextMetrics::Face &face, const QStringList &lines, int width)
+int widest(const TextMetrics::Face &face, const QStringList &lines)
 {
-    for (const QString &l : lines)
-        if (TextMetrics::instance().width(face, l) > width) return false;
-    return true;
+    int w = 0;
+    for (const QString &l : lines) w = std::max(w, TextMetrics::instance().width(face, l));
+    return w;
 }
 
 } // namespace
@@ -65,13 +62,18 @@ ElementText elementText(const Element &e, const QString &text)
     // Text keeps a little off the frame lines it has.
     const int width = std::max(1, e.box().width - framePadding(e.frame().left, e.frame().right));
     out.lines = setLines(tm.face(out.font), paragraphs, e.wordWrap(), width, false);
-    if (!e.autoSize() && !allFit(tm.face(out.font), out.lines, width)) {
+    const int wide = e.autoSize() ? 0 : widest(tm.face(out.font), out.lines);
+    if (wide > width) {
+        // Only a word (or a line that does not wrap) is wider than the box, and its width
+        // follows the size: start at the size it would fit at and go down from there.
+        const double fits = out.font.size * width / wide;
         bool fitted = false;
-        for (FontSpec smaller = out.font; !fitted && smaller.size - 0.5 >= kSmallestPoints - 1e-9;) {
-            smaller.size -= 0.5;
+        for (FontSpec smaller = out.font; !fitted && fits >= kSmallestPoints - 0.05;) {
+            smaller.size = std::min(smaller.size - 0.5, std::floor((fits + 0.05) * 2) / 2);
+            if (smaller.size < kSmallestPoints) break;
             const TextMetrics::Face &face = tm.face(smaller);
             QStringList lines = setLines(face, paragraphs, e.wordWrap(), width, false);
-            if (allFit(face, lines, width)) {
+            if (widest(face, lines) <= width) {
                 out.font = smaller;
                 out.lines = std::move(lines);
                 fitted = true;

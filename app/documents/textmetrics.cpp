@@ -35,7 +35,7 @@ const TextMetrics::Face &TextMetrics::face(const FontSpec &wanted)
     font.setUnderline(wanted.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    auto f = std::make_unique<Face>(Face{wanted, font, QFontMetricsF(font), 0, 0, {}});
+    auto f = std::make_unique<Face>(Face{wanted, font, QFontMetricsF(font), 0, 0, {}, {}, 0});
     f->ascent = static_cast<int>(std::ceil(f->metrics.ascent()));
     f->lineHeight = static_cast<int>(std::ceil(f->metrics.height()));
     m_faces.push_back(std::move(f));
@@ -44,7 +44,13 @@ const TextMetrics::Face &TextMetrics::face(const FontSpec &wanted)
 
 int TextMetrics::width(const Face &face, const QString &text) const
 {
-    if (text.size() > 64) return static_cast<int>(std::ceil(face.metrics.horizontalAdvance(text)));
+    if (text.size() > 64) {
+        if (text != face.longText) {
+            face.longText = text;
+            face.longWidth = static_cast<int>(std::ceil(face.metrics.horizontalAdvance(text)));
+        }
+        return face.longWidth;
+    }
     const auto it = face.widths.constFind(text);
     if (it != face.widths.cend()) return *it;
     if (face.widths.size() > 100000) face.widths.clear();

@@ -24,6 +24,9 @@ public:
         // Widths already measured: forms repeat the same short texts (amounts, dates, names) on
         // every line, and shaping is the dearest step of a run.
         mutable QHash<QString, int> widths;
+        // The last long text measured: wrapping a long word asks for its width more than once.
+        mutable QString longText;
+        mutable int longWidth = 0;
     };
 
     static TextMetrics &instance();
