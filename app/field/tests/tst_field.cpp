@@ -15,12 +15,15 @@
 #include "paginator.h"
 #include "payments.h"
 #include "pechat.h"
+#include "planmodel.h"
 #include "program.h"
 #include "testdb.h"
 #include "vizov.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -370,6 +373,41 @@ private Q_SLOTS:
         QCOMPARE(textsOf(doc, "QRLabelMehanik"), QStringList{"Механик №5"});
         QVERIFY(textsOf(doc, "QRDetail0").isEmpty());
         QCOMPARE(textsOf(doc, "M2"), QStringList{"Май-24"});
+    }
+
+    void planWindowTakesItsWidthAndClosesOnEsc()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 1, 1);
+        f.open();
+        TEditPlan &p = f.plan(1);
+        p.showNormal();
+        p.setGeometry(0, 0, 1920, 1040);
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        // The other columns keep their widths; the comments take the rest of the window's width.
+        const QHeaderView *header = p.DBGrid1->horizontalHeader();
+        for (int c = 0; c < 5; ++c) QCOMPARE(header->sectionSize(c), PlanModel::columnWidth(c));
+        QCOMPARE(header->length(), p.DBGrid1->viewport()->width());
+        QVERIFY(header->sectionSize(5) > 1000);
+
+        // Esc in a cell editor only leaves the cell; Esc on the grid closes the window.
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentIndex(p.DBGrid1->model()->index(0, 5));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(p.isVisible());
+        QCOMPARE(QApplication::focusWidget(), p.DBGrid1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!p.isVisible());
+
+        // The tool bar's close command does the same.
+        p.setGeometry(0, 0, 1920, 1040);
+        f.plan(1);
+        QVERIFY(p.isVisible() && p.ToolButtonClose->isVisible());
+        QTest::mouseClick(p.ToolButtonClose, Qt::LeftButton);
+        QVERIFY(!p.isVisible());
     }
 
     // The device panel's route place belongs to the current device, not to the plan's row.
