@@ -301,6 +301,29 @@ private Q_SLOTS:
         QCOMPARE(line.mid(9, 6), (QStringList{"", "", "0", "150,5", "", ""}));
     }
 
+    // Another desk or a tool changes the plan columns after this desk read them.
+    void fillWritesEveryMonthOverWhatOthersLeft()
+    {
+        Fixture f;   // 15.03.2024: Декабрь-23 … Май-24
+        f.client(100);
+        const int a = f.device(100, "Касби-02Ф №1", 1, 1);
+        f.month(a, "Март-24", 150.5);
+        f.month(a, "Май-24", {});
+        f.open();
+        TEditPlan &p = f.plan(1);
+        QVERIFY(p.CreateOplat());
+        // The same figure as read, a figure where the month is empty, and a month the fill changes.
+        f.t.exec("UPDATE \"Аппараты\" SET \"tM0\" = 999, \"tM-3\" = 5, \"tM2\" = 7 WHERE \"№\" = ?", {a});
+        f.t.exec("UPDATE \"Оплата\" SET \"Оплата\" = ? WHERE \"Код\" = ? AND \"Месяц\" = 'Май-24'", {300 * Money::Scale, a});
+        QVERIFY(p.CreateOplat());
+        QCOMPARE(f.deviceField(a, "tM0").toLongLong(), qint64(150.5 * Money::Scale));
+        QVERIFY(f.deviceField(a, "tM-3").isNull());
+        QCOMPARE(f.deviceField(a, "tM2").toLongLong(), 300 * Money::Scale);
+        p.PreviewClick();
+        QCOMPARE(planLine(f.output.previews.last(), 1).mid(9, 6), (QStringList{"", "", "", "150,5", "", "300"}));
+        QVERIFY(f.asker.lastText().isEmpty());
+    }
+
     void cancelAfterOneRowKeepsItAndShowsNothing()
     {
         Fixture f;
