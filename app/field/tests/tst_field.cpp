@@ -497,6 +497,31 @@ private Q_SLOTS:
         QCOMPARE(f.journal().last(), QStringLiteral("Вызов механика 4"));
     }
 
+    // The database refuses the first save; the operator saves again once it takes writes.
+    void refusedCallIsNotWrittenTwice()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 3);
+        f.open();
+        f.t.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Вызов\" BEGIN SELECT RAISE(ABORT, 'отказ'); END");
+        bool keptOpen = false;
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            v.show();
+            v.ToolButtonSave->click();
+            keptOpen = v.isVisible() && v.result() == QDialog::Rejected;
+            f.t.exec("DROP TRIGGER refuse");
+            v.ToolButtonSave->click();
+            return v.result();
+        };
+        f.field->serviceCall();
+        QVERIFY(keptOpen);
+        QCOMPARE(f.asker.asked.size(), 1);   // the refusal, told once
+        QCOMPARE(f.count("Вызов"), 1);
+        QCOMPARE(f.journal().filter(QStringLiteral("Вызов механика")).size(), 1);
+    }
+
     void badCallInputStoresNothing_data()
     {
         QTest::addColumn<QString>("control");
