@@ -48,12 +48,14 @@ Result<QVariant> convert(const FieldDef &f, const QVariant &v)
 {
     if (v.isNull()) return f.type == FieldType::Boolean ? QVariant(false) : QVariant();
     const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<QDateTime>() && !v.toDateTime().isValid()) return Status::failure(QStringLiteral("не дата"));
     switch (f.type) {
     case FieldType::Text:
     case FieldType::Memo: {
         if (t == QMetaType::fromType<QByteArray>()) return Status::failure(QStringLiteral("двоичные данные вместо текста"));
-        // An empty text is a value of its own, apart from null.
-        return QVariant(textOf(v));
+        // An empty text is a value of its own, apart from null (which a null QString would bind).
+        const QString s = textOf(v);
+        return QVariant(s.isNull() ? QStringLiteral("") : s);
     }
     case FieldType::Integer:
     case FieldType::SmallInt:

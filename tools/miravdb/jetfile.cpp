@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr quint32 kCatalogPage = 2;   // the definition of MSysObjects, the list of objects
 constexpr qint64 kLargestFile = qint64(2) << 30;
+// Far more than any database of the program holds; a longer list is damage, and the bound keeps
+// the reading of a damaged file short.
+constexpr int kMostTables = 2048;
 
 template <class T> T readLe(const void *p)
 {
@@ -235,15 +239,23 @@ Result<QVector<Table>> File::readTables()
         // Tables of the user only: system tables are flagged.
         if ((kind & 0x7f) != 1 || (quint32(number(flags)) & 0x80000002u) || cells[name].null) return true;
         entries << Entry{decodeText(page.mid(cells[name].start, cells[name].length)), quint32(number(id)) & 0x00ffffffu};
-        return true;
+        return entries.size() <= kMostTables;
     });
     if (!listed) return Status::failure(damaged(m_path, QStringLiteral("не читается список таблиц: ") + listed.message()));
+    if (entries.size() > kMostTables) return Status::failure(damaged(m_path, QStringLiteral("в списке больше %1 таблиц").arg(kMostTables)));
 
     QVector<Table> out;
+    QSet<quint32> definitions;
+    qint64 marked = 0;
     for (const Entry &e : entries) {
         auto def = readDefinition(h.pages, e.page);
         if (!def)
             return Status::failure(damaged(m_path, QStringLiteral("не читается описание таблицы «%1»: %2").arg(e.name, def.status().message())));
+        // A page is one table's: a definition or data page counted twice is damage.
+        marked += def->dataPages.size();
+        if (definitions.contains(e.page) || marked > h.pages.count())
+            return Status::failure(damaged(m_path, QStringLiteral("таблица «%1» делит страницы с другой").arg(e.name)));
+        definitions.insert(e.page);
         Table t;
         t.name = e.name;
         t.rows = def->rows;

@@ -21,7 +21,7 @@ constexpr int kRowCount = 12;             // on a data page; its row offsets fol
 constexpr quint16 kOffsetMask = 0x1fff;
 constexpr quint16 kDeleted = 0x8000;      // a row deleted and not yet compacted away
 constexpr quint16 kMoved = 0x4000;        // a row that holds only a pointer to where it now lies
-constexpr int kMapBitsPerPage = (kPageSize - 4) * 8;
+constexpr quint64 kMapBitsPerPage = (kPageSize - 4) * 8;
 constexpr int kLongValueHeader = 12;
 constexpr quint8 kDataPage = 0x01, kDefinitionPage = 0x02, kMapPage = 0x05;
 
@@ -98,9 +98,10 @@ Result<QVector<quint32>> markedPages(Pages &pages, const QByteArray &map)
         // The map itself: a first page, then one bit per page from it.
         if (map.size() < 5) return fail(QStringLiteral("карта страниц таблицы короче своего заголовка"));
         const quint32 base = u32(map, 1);
-        for (qsizetype i = 0; i < (map.size() - 5) * 8; ++i)
-            if (u8(map, 5 + i / 8) & (1 << (i % 8)))
-                if (Status st = add(quint64(base) + quint64(i)); !st) return st;
+        for (qsizetype byte = 5; byte < map.size(); ++byte)
+            for (int bit = 0; u8(map, byte) && bit < 8; ++bit)
+                if (u8(map, byte) & (1 << bit))
+                    if (Status st = add(quint64(base) + quint64(byte - 5) * 8 + quint64(bit)); !st) return st;
         return out;
     }
     if (u8(map, 0) == 1) {
@@ -113,9 +114,10 @@ Result<QVector<quint32>> markedPages(Pages &pages, const QByteArray &map)
             const QByteArray bits = pages.page(mapPage);
             if (bits.isEmpty() || u8(bits, 0) != kMapPage)
                 return fail(QStringLiteral("страница %1, на которую указывает карта страниц таблицы, — не карта").arg(mapPage));
-            for (int i = 0; i < kMapBitsPerPage; ++i)
-                if (u8(bits, 4 + i / 8) & (1 << (i % 8)))
-                    if (Status st = add(quint64(slot) * kMapBitsPerPage + quint64(i)); !st) return st;
+            for (int byte = 4; byte < kPageSize; ++byte)
+                for (int bit = 0; u8(bits, byte) && bit < 8; ++bit)
+                    if (u8(bits, byte) & (1 << bit))
+                        if (Status st = add(quint64(slot) * kMapBitsPerPage + quint64(byte - 4) * 8 + quint64(bit)); !st) return st;
         }
         return out;
     }
@@ -197,6 +199,16 @@ Status Pages::open(const QString &path, quint32 dbKey)
     m_count = quint32(std::min<qint64>(m_file.size() / kPageSize, std::numeric_limits<quint32>::max()));
     m_cache.clear();
     return {};
+}
+
+bool Pages::claim(quint32 page, int row)
+{
+    if (page >= m_count || row < 0 || row > 255) return false;
+    if (m_claimed.isEmpty()) m_claimed.resize(qsizetype(m_count) * 256);
+    const qsizetype bit = qsizetype(page) * 256 + row;
+    if (m_claimed.testBit(bit)) return false;
+    m_claimed.setBit(bit);
+    return true;
 }
 
 QByteArray Pages::page(quint32 n)
@@ -373,6 +385,8 @@ Result<QByteArray> readLongValue(Pages &pages, const QByteArray &field)
         auto span = rowSpan(*page, pageNo, r);
         if (!span) return fail(QStringLiteral("значение указывает туда, где ") + span.status().message());
         if (span->flags) return fail(QStringLiteral("значение указывает на удалённую %1").arg(where(pageNo, r)));
+        if (!pages.claim(pageNo, r))
+            return fail(QStringLiteral("цепочка значения возвращается к уже прочитанной %1").arg(where(pageNo, r)));
         return page->mid(span->start, span->end - span->start);
     };
     QByteArray data;
@@ -386,10 +400,7 @@ Result<QByteArray> readLongValue(Pages &pages, const QByteArray &field)
         data = *one;
     } else if (kind == 0x00) {
         // A chain of rows, each starting with the pointer to the next.
-        QSet<quint32> visited;
         for (quint32 next = u32(field, 4); next;) {
-            if (visited.contains(next)) return fail(QStringLiteral("цепочка значения зациклена (%1)").arg(where(next >> 8, int(next & 0xff))));
-            visited.insert(next);
             auto link = row(next);
             if (!link) return link.status();
             if (link->size() < 4) return fail(QStringLiteral("звено цепочки значения короче указателя (%1)").arg(where(next >> 8, int(next & 0xff))));

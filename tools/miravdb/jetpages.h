@@ -7,6 +7,7 @@
 
 #include "status.h"
 
+#include <QBitArray>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -34,12 +35,17 @@ public:
     quint32 count() const { return m_count; }
     // Page `n` decoded; empty when it lies outside the file or cannot be read.
     QByteArray page(quint32 n);
+    // Marks a row of a long-value page as read; false when it was read before. Each such row
+    // belongs to one value, so a second visit is a chain that loops or runs into another value;
+    // refusing it bounds all the chains of a file by its rows.
+    bool claim(quint32 page, int row);
 
 private:
     QFile m_file;
     quint32 m_key = 0;
     quint32 m_count = 0;
     QHash<quint32, QByteArray> m_cache;
+    QBitArray m_claimed;
 };
 
 struct ColumnDef {
@@ -79,7 +85,7 @@ Status forEachRow(Pages &pages, const TableDef &def, const RowVisitor &row);
 
 // The bytes of a memo or OLE value from what its row holds (`field`: the 12-byte header and,
 // for a value kept in the row, the value itself), followed through its chain of long-value rows
-// to exactly the length the header declares.
+// to exactly the length the header declares. Each long-value row is read once per `pages`.
 Result<QByteArray> readLongValue(Pages &pages, const QByteArray &field);
 
 } // namespace mirav::jet
