@@ -71,12 +71,15 @@ Result<Span> rowSpan(const QByteArray &page, quint32 pageNo, int row)
     return s;
 }
 
+// Only for a row the page's row count covers, that count checked against the page's room.
+bool isDeleted(const QByteArray &page, int row) { return u16(page, kRowCount + 2 + 2 * row) & kDeleted; }
+
 // A page that holds rows: of the table whose definition is on `owner`, or long values.
 Result<QByteArray> dataPage(Pages &pages, quint32 pageNo, quint32 owner, bool longValues)
 {
-    if (pageNo == 0 || pageNo >= pages.count()) return fail(QStringLiteral("указана страница %1 за пределами файла").arg(pageNo));
+    if (pageNo == 0 || pageNo >= pages.count()) return fail(QStringLiteral("страница %1 лежит за пределами файла").arg(pageNo));
     QByteArray page = pages.page(pageNo);
-    if (page.isEmpty()) return fail(QStringLiteral("не читается страница %1").arg(pageNo));
+    if (page.isEmpty()) return fail(QStringLiteral("страница %1 не читается").arg(pageNo));
     const bool ok = u8(page, 0) == kDataPage && (longValues ? page.mid(4, 4) == "LVAL" : u32(page, 4) == owner);
     if (!ok)
         return fail(longValues ? QStringLiteral("на странице %1 нет длинных значений").arg(pageNo)
@@ -315,10 +318,12 @@ Status forEachRow(Pages &pages, const TableDef &def, const RowVisitor &visit)
         // lost with it, the count below tells.
         if (page.isEmpty() || u8(page, 0) != kDataPage || u32(page, 4) != def.page) continue;
         const int rows = u16(page, kRowCount);
+        if (kRowCount + 2 + 2 * rows > kPageSize) return fail(QStringLiteral("на странице %1 указано %2 строк — больше, чем на ней места").arg(pageNo).arg(rows));
         for (int r = 0; r < rows; ++r) {
+            // A deleted row's place is not looked at: nothing of it is read.
+            if (isDeleted(page, r)) continue;
             auto span = rowSpan(page, pageNo, r);
             if (!span) return span.status();
-            if (span->flags & kDeleted) continue;
             if (span->end - span->start == 0) return fail(QStringLiteral("%1 пуста").arg(where(pageNo, r)));
             ++live;
             if (!(span->flags & kMoved)) continue;
@@ -331,7 +336,7 @@ Status forEachRow(Pages &pages, const TableDef &def, const RowVisitor &visit)
             auto toSpan = rowSpan(*target, toPage, toRow);
             if (!toSpan) return fail(where(pageNo, r) + QStringLiteral(" перенесена, но ") + toSpan.status().message());
             if ((toSpan->flags & kMoved) || newPlaces.contains(to) || to == ((pageNo << 8) | quint32(r)))
-                return fail(QStringLiteral("%1 перенесена на %2, которая уже занята").arg(where(pageNo, r), where(toPage, toRow)));
+                return fail(QStringLiteral("%1 перенесена на уже занятое место (%2)").arg(where(pageNo, r), where(toPage, toRow)));
             newPlaces.insert(to);
             moved.insert((pageNo << 8) | quint32(r), to);
             // The new place is not a row of its own, whether or not it is marked deleted.
@@ -345,12 +350,12 @@ Status forEachRow(Pages &pages, const TableDef &def, const RowVisitor &visit)
         const QByteArray page = pages.page(pageNo);
         if (page.isEmpty() || u8(page, 0) != kDataPage || u32(page, 4) != def.page) continue;
         const int rows = u16(page, kRowCount);
+        if (kRowCount + 2 + 2 * rows > kPageSize) return fail(QStringLiteral("на странице %1 указано %2 строк — больше, чем на ней места").arg(pageNo).arg(rows));
         for (int r = 0; r < rows; ++r) {
             const quint32 here = (pageNo << 8) | quint32(r);
-            if (newPlaces.contains(here)) continue;
+            if (newPlaces.contains(here) || isDeleted(page, r)) continue;
             auto span = rowSpan(page, pageNo, r);
             if (!span) return span.status();
-            if (span->flags & kDeleted) continue;
             QByteArray rowPage = page;
             quint32 rowPageNo = pageNo;
             int row = r;
@@ -380,13 +385,14 @@ Result<QByteArray> readLongValue(Pages &pages, const QByteArray &field)
     auto row = [&](quint32 pointer) -> Result<QByteArray> {
         const quint32 pageNo = pointer >> 8;
         const int r = int(pointer & 0xff);
+        auto missing = [](const Status &why) { return fail(QStringLiteral("значение ссылается на недоступную строку: ") + why.message()); };
         auto page = dataPage(pages, pageNo, 0, true);
-        if (!page) return fail(QStringLiteral("значение ") + page.status().message());
+        if (!page) return missing(page.status());
         auto span = rowSpan(*page, pageNo, r);
-        if (!span) return fail(QStringLiteral("значение указывает туда, где ") + span.status().message());
-        if (span->flags) return fail(QStringLiteral("значение указывает на удалённую %1").arg(where(pageNo, r)));
+        if (!span) return missing(span.status());
+        if (span->flags) return fail(QStringLiteral("значение ссылается на удалённую строку (%1)").arg(where(pageNo, r)));
         if (!pages.claim(pageNo, r))
-            return fail(QStringLiteral("цепочка значения возвращается к уже прочитанной %1").arg(where(pageNo, r)));
+            return fail(QStringLiteral("цепочка значения зациклена или сходится с другим значением (%1)").arg(where(pageNo, r)));
         return page->mid(span->start, span->end - span->start);
     };
     QByteArray data;
