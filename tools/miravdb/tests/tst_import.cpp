@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <sys/resource.h>
 
 using namespace mirav;
 
@@ -59,7 +60,12 @@ struct JetImage {
         std::memcpy(&v, bytes.constData() + page * kPage + at, 4);
         return v;
     }
-    quint16 u16(int page, int at) const { return quint16(u32(page, at)); }
+    quint16 u16(int page, int at) const
+    {
+        quint16 v;
+        std::memcpy(&v, bytes.constData() + page * kPage + at, 2);
+        return v;
+    }
     void put32(int page, int at, quint32 v) { std::memcpy(bytes.data() + page * kPage + at, &v, 4); }
     void put16(int page, int at, quint16 v) { std::memcpy(bytes.data() + page * kPage + at, &v, 2); }
     int rows(int page) const { return u16(page, 12); }
@@ -334,11 +340,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("says");
-        QTest::newRow("long value loops") << QStringLiteral("loop") << QStringLiteral("ДоговорККМ");
-        QTest::newRow("long value cut short") << QStringLiteral("cut") << QStringLiteral("ДоговорККМ");
-        QTest::newRow("long value points to a missing row") << QStringLiteral("no row") << QStringLiteral("ДоговорККМ");
-        QTest::newRow("usage map points to a missing row") << QStringLiteral("map") << QStringLiteral("Аппараты");
-        QTest::newRow("definition runs past its pages") << QStringLiteral("definition") << QStringLiteral("Аппараты");
+        QTest::newRow("long value loops") << QStringLiteral("loop") << QStringLiteral("поле «ДоговорККМ»: цепочка значения зациклена");
+        QTest::newRow("long value cut short") << QStringLiteral("cut")
+                                              << QStringLiteral("поле «ДоговорККМ»: значение обрывается: прочитано 4076 байт из 6846");
+        QTest::newRow("long value points to a missing row") << QStringLiteral("no row") << QStringLiteral("поле «ДоговорККМ»: значение ссылается на недоступную строку");
+        QTest::newRow("usage map points to a missing row") << QStringLiteral("map") << QStringLiteral("таблицы «Аппараты»: карта страниц");
+        QTest::newRow("definition runs past its pages") << QStringLiteral("definition") << QStringLiteral("таблицы «Аппараты»: описание обрывается");
     }
     void damagedFilesAreRefused()
     {
@@ -360,6 +367,11 @@ private Q_SLOTS:
         QVERIFY(writeAll(old, jet.bytes));
         QProcess p;
         p.setWorkingDirectory(work.path());
+        // A reader that follows a loop without a bound grows fast: it is stopped at 2 GB.
+        p.setChildProcessModifier([] {
+            const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &memory);
+        });
         p.start(QStringLiteral(MIRAVDB_PATH), {QStringLiteral("import"), old, QStringLiteral("new.mdb")});
         if (!p.waitForFinished(60000)) {
             p.kill();
