@@ -129,6 +129,7 @@ TEditPlan::~TEditPlan()
     DBGrid1->removeEventFilter(this);
     DBGrid1->viewport()->removeEventFilter(this);
     delete DBGrid1;
+    DBGrid1 = nullptr;
 }
 
 void TEditPlan::report(const Status &st)
