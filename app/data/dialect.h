@@ -43,8 +43,12 @@ public:
     // The Qt SQL driver.
     virtual QString driver() const = 0;
     // Run once on every new connection: how long a write waits for another desk's lock before
-    // it is refused as busy, and the engine's own settings.
-    virtual QStringList sessionSetup(int waitMs, bool readOnly) const = 0;
+    // it is refused as busy, and the engine's own settings. `keepJournalMode`: the file stays
+    // byte for byte as it is until the connection's first commit.
+    virtual QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode = false) const = 0;
+    // Taken inside the transaction of a schema upgrade, after its begin: a desk starting meanwhile
+    // waits for it. Empty where beginning the transaction already takes the write lock.
+    virtual QString upgradeLock() const = 0;
 
     // Whether the statement can be prepared; one that cannot (the server's DDL) runs as it
     // stands, and takes no bound values.

@@ -61,6 +61,12 @@ public:
 
     // Statements that create the whole schema, in order.
     QStringList createStatements(Engine engine) const;
+    // The views alone: they hold no rows, so an upgrade makes them anew after changing tables.
+    QStringList viewStatements() const;
+    // One table, column or index as the schema declares them; upgrade steps make theirs so too.
+    static QString tableStatement(const QString &name, const QVector<FieldDef> &fields, Engine engine);
+    static QString columnDeclaration(const FieldDef &field, Engine engine);
+    static QString indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique);
     // The row-id column of a base table ("_rid", or its auto-number key).
     QString ridColumn(const QString &table) const;
     // The fields that no two rows of a base table share: its auto-number key or its unique
