@@ -322,7 +322,7 @@ Result<QStringList> Database::serverDrops(bool overwrite)
         if (have.contains(v)) drops << QStringLiteral("DROP VIEW %1 CASCADE").arg(quoteIdentifier(v));
     for (const QString &t : cat.tableNames())
         if (have.contains(t)) drops << QStringLiteral("DROP TABLE %1 CASCADE").arg(quoteIdentifier(t));
-    return drops;
+    return drops << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(versionTable()));
 }
 
 Status Database::advanceAutoNumbers()

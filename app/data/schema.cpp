@@ -18,14 +18,7 @@ const QString kRid = QStringLiteral("_rid");
 
 using F = FieldType;
 
-FieldDef fd(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
+FieldDef fd(const QString &name, FieldType type, int size = 0) { return fieldDef(name, type, size); }
 
 FieldDef keyed(FieldDef f, bool autoNumber = false)
 {
@@ -435,6 +428,15 @@ QStringList Catalogue::uniqueKey(const QString &table) const
     for (const auto &ix : indexDefs())
         if (ix.unique && QString::fromUtf8(ix.table) == table) return ix.fields;
     return {};
+}
+
+FieldDef fieldDef(const QString &name, FieldType type, int size)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    return f;
 }
 
 QString Catalogue::columnDeclaration(const FieldDef &f, Engine e)

@@ -33,6 +33,9 @@ struct FieldDef {
     bool writable = true;      // false: the column is shown but never written
 };
 
+// A field as a table declares it: name, type and, for texts, width.
+FieldDef fieldDef(const QString &name, FieldType type, int size = 0);
+
 struct RowSourceDef {
     QString name;
     bool view = false;

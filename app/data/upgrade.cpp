@@ -55,8 +55,7 @@ QString versionTable() { return QStringLiteral("ВерсияБазы"); }
 QStringList versionStatements(Engine engine)
 {
     const QString table = quoteIdentifier(versionTable()), column = quoteIdentifier(QStringLiteral("Версия"));
-    return {QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
-            QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL)").arg(table, column, Dialect::of(engine).columnType(FieldType::Integer)),
+    return {QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL)").arg(table, column, Dialect::of(engine).columnType(FieldType::Integer)),
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, column).arg(schemaVersion())};
 }
 
@@ -107,6 +106,7 @@ Result<UpgradeOutcome> upgradeDatabase(const QString &path, const ConnectionSett
     auto found = readSchemaVersion(db);
     if (!found) return found.status();
     UpgradeOutcome out;
+    out.database = db.shownName();
     out.found = out.reached = *found;
     if (*found > target)
         return Status::failure(QStringLiteral("База данных «%1» создана более новой версией программы (версия %2, эта "
@@ -140,6 +140,8 @@ Result<UpgradeOutcome> upgradeDatabase(const QString &path, const ConnectionSett
     if (!found) return found.status();
     out.found = out.reached = *found;
     if (*found >= target) return out;
+    recorded = hasVersionTable(db);
+    if (!recorded) return recorded.status();
 
     // The copy is of what the lock keeps unchanged until the commit.
     const QString copy = QDir(folder).filePath(backupFileName(Clock::today()));
@@ -165,7 +167,9 @@ Result<UpgradeOutcome> upgradeDatabase(const QString &path, const ConnectionSett
         if (options.stepStarted) options.stepStarted(step);
         if (Status st = step.apply(change); !st) return failedAt(step.version, st);
     }
-    for (const QString &stmt : Catalogue::instance().viewStatements() + versionStatements(db.engine()))
+    QStringList record = versionStatements(db.engine());
+    if (*recorded) record = {QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(versionTable())), record.last()};
+    for (const QString &stmt : Catalogue::instance().viewStatements() + record)
         if (Status st = db.exec(stmt); !st) return failedAt(target, st);
     if (Status st = tx.commit(); !st) return failedAt(target, st);
     out.reached = target;

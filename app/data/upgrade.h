@@ -55,6 +55,7 @@ struct UpgradeOptions {
 };
 
 struct UpgradeOutcome {
+    QString database;  // the file, or the server's database, as messages name it
     int found = 0;     // the version the database held
     int reached = 0;   // the version it holds now
     QString copy;      // the copy made before the steps; empty when no step ran here

@@ -6,8 +6,9 @@
 //     // 1 → 2: fiscal drives.
 //     Status toVersion2(SchemaChange &c)
 //     {
-//         if (Status st = c.addTable(QStringLiteral("ФН"), {{QStringLiteral("Номер"), FieldType::Text, 16}, …}); !st) return st;
-//         return c.addField(QStringLiteral("Фирма"), {QStringLiteral("ДнейДоКонцаФН"), FieldType::Integer});
+//         if (Status st = c.addTable(QStringLiteral("ФН"), {fieldDef(QStringLiteral("Номер"), FieldType::Text, 16), …}); !st)
+//             return st;
+//         return c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("ДнейДоКонцаФН"), FieldType::Integer));
 //     }
 //
 // and one line in the list below. A step declares its fields itself rather than taking them

@@ -750,8 +750,9 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (!m_skipStartupCopy)
+        m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                        d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
     if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();

@@ -74,6 +74,9 @@ public:
     // closing the window waits for it.
     bool isBackupRunning() const;
     void waitForBackup();
+    // An upgrade of the schema at this start copied the database as it was before: the day's
+    // start-up copy is that one and is not made again over it.
+    void skipStartupCopy() { m_skipStartupCopy = true; }
     // Start-up found the database damaged and closed the window; the program ends with an error.
     bool endedOnDamage() const { return m_endedOnDamage; }
 
@@ -228,6 +231,7 @@ private:
     bool m_activated = false;
     bool m_started = false;   // the first activation has run to its end
     bool m_endedOnDamage = false;
+    bool m_skipStartupCopy = false;
     bool m_inserting = false;
     bool m_busy = false;
     bool m_monthly = true;

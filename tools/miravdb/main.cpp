@@ -5,8 +5,10 @@
 #include "delivered.h"
 #include "demo.h"
 #include "importjet.h"
+#include "upgrade.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
@@ -36,6 +38,7 @@ int usage()
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
              "  miravdb check FILE\n"
+             "  miravdb upgrade FILE\n"
              "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n"
              "  miravdb user FILE list\n"
              "  miravdb user FILE add \"ИМЯ\" РОЛЬ\n"
@@ -47,7 +50,8 @@ int usage()
              "Вместо файла ключ --server: база данных на сервере PostgreSQL из mirav.ini\n"
              "(или PGHOST, PGPORT, PGDATABASE, PGUSER, pg_service.conf, ~/.pgpass):\n"
              "  miravdb create --server [--force], miravdb demo --server [--clients N],\n"
-             "  miravdb check --server, miravdb import OLD.mdb --server [--password P] [--force],\n"
+             "  miravdb check --server, miravdb upgrade --server,\n"
+             "  miravdb import OLD.mdb --server [--password P] [--force],\n"
              "  miravdb user --server list (и другие команды user).\n";
     err().flush();
     return 2;
@@ -105,6 +109,39 @@ int importCommand(const QString &oldFile, QStringList args)
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     out().flush();
     return report->complete() ? 0 : 3;
+}
+
+// miravdb upgrade FILE: what the program does at start-up with an older database, a line for
+// each step.
+int upgradeCommand(const QString &file, const ConnectionSettings &settings, const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        err() << "Неизвестный параметр: " << args.first() << '\n';
+        return usage();
+    }
+    UpgradeOptions o;
+    o.folder = settings.engine == Engine::SQLite ? QFileInfo(file).absolutePath() : QDir::currentPath();
+    o.stepStarted = [](const SchemaStep &step) {
+        out() << QStringLiteral("Версия %1 → %2: %3\n").arg(step.version - 1).arg(step.version).arg(step.summary);
+        out().flush();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    auto r = upgradeDatabase(file, settings, o);
+    if (!r) return fail(r.status());
+    if (!r->upgraded()) {
+        out() << QStringLiteral("База данных %1 — версии %2, последней, какую знает программа: обновлять нечего.\n")
+                     .arg(r->database)
+                     .arg(r->reached);
+        return 0;
+    }
+    out() << QStringLiteral("Резервная копия прежней базы: %1\n").arg(r->copy);
+    out() << QStringLiteral("База данных %1 обновлена с версии %2 до версии %3 за %4 с.\n")
+                 .arg(r->database)
+                 .arg(r->found)
+                 .arg(r->reached)
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    return 0;
 }
 
 // One line of standard input; on a terminal it is typed without being shown.
@@ -204,7 +241,7 @@ int main(int argc, char **argv)
     if (!onServer && args.isEmpty()) return usage();
     const QString file = onServer ? QString() : args.takeFirst();
     if (command == u"user") return userCommand(file, settings, args);
-    if (command != u"create" && command != u"demo" && command != u"check") {
+    if (command != u"create" && command != u"demo" && command != u"check" && command != u"upgrade") {
         err() << "Неизвестная команда: " << command << '\n';
         return usage();
     }
@@ -213,6 +250,7 @@ int main(int argc, char **argv)
         err() << "Не указан файл базы данных.\n";
         return usage();
     }
+    if (command == u"upgrade") return upgradeCommand(file, settings, args);
     bool force = false;
     DemoOptions demo;
     for (int i = 0; i < args.size(); ++i) {
@@ -268,6 +306,18 @@ int main(int argc, char **argv)
     if (command == u"check") {
         if (Status st = db.open(file, settings, Database::Access::ReadOnly); !st) return fail(st);
         const QString shown = onServer ? db.shownName() : file;
+        const auto version = readSchemaVersion(db);
+        if (version) {
+            out() << QStringLiteral("Версия базы данных: %1").arg(*version);
+            if (*version < schemaVersion())
+                out() << QStringLiteral(" (программа обновит её до версии %1 при запуске; или командой «miravdb upgrade»)").arg(schemaVersion());
+            else if (*version > schemaVersion())
+                out() << QStringLiteral(" (новее, чем знает эта программа: она знает версии до %1)").arg(schemaVersion());
+            out() << ".\n";
+            out().flush();
+        } else {
+            err() << version.status().message() << '\n';
+        }
         const QStringList missing = db.missingObjects();
         if (!missing.isEmpty()) {
             err() << QStringLiteral("В базе данных %1 нет:\n").arg(shown);
@@ -286,7 +336,7 @@ int main(int argc, char **argv)
             for (const QString &line : sound.detail().split(u'\n')) err() << "  " << line << '\n';
         }
         err().flush();
-        if (!missing.isEmpty() || !loose.isEmpty() || !sound) return 1;
+        if (!version || *version != schemaVersion() || !missing.isEmpty() || !loose.isEmpty() || !sound) return 1;
         out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(shown);
         return 0;
     }
