@@ -134,6 +134,32 @@ private Q_SLOTS:
         r = run({"check", "miravs.mdb"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("полна"));
+        QVERIFY2(r.out.startsWith("Версия базы данных: 1.\n"), qPrintable(r.out));
+    }
+
+    // The upgrade from the shell: nothing to do on a database of this version, a newer one
+    // refused and named so by check too.
+    void upgradeCommand()
+    {
+        QTemporaryDir dir;
+        Run r = run({"demo", "miravs.mdb", "--clients", "2"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run({"upgrade", "miravs.mdb"}, dir.path());
+        QVERIFY2(r.code == 0 && r.out.contains("версии 1, последней, какую знает программа: обновлять нечего"), qPrintable(r.out + r.err));
+        {
+            mirav::Database db;
+            QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
+            QVERIFY(db.exec("UPDATE \"ВерсияБазы\" SET \"Версия\" = 7").ok());
+        }
+        r = run({"upgrade", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("создана более новой версией программы (версия 7, эта программа знает версии до 1)"), qPrintable(r.err));
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains("Версия базы данных: 7 (новее, чем знает эта программа"), qPrintable(r.out));
+        QCOMPARE(QDir(dir.path()).entryList({"*.bak"}), QStringList());
+        r = run({"upgrade", "miravs.mdb", "--force"}, dir.path());
+        QCOMPARE(r.code, 2);
     }
 
     // The demo has one account for each role, with the passwords the README lists, and a journal
@@ -249,7 +275,9 @@ private Q_SLOTS:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(name), qPrintable(r.out));
         r = run({"check", "--server"}, dir.path());
-        QVERIFY2(r.code == 0 && r.out.contains("полна"), qPrintable(r.err));
+        QVERIFY2(r.code == 0 && r.out.contains("полна") && r.out.contains("Версия базы данных: 1."), qPrintable(r.err));
+        r = run({"upgrade", "--server"}, dir.path());
+        QVERIFY2(r.code == 0 && r.out.contains("обновлять нечего"), qPrintable(r.out + r.err));
         r = run({"demo", "--server", "--clients", "3"}, dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("--force"), qPrintable(r.err));
