@@ -225,9 +225,9 @@ Status Database::readError(const QSqlQuery &q, const QString &sqlText) const
     return q.lastError().isValid() ? failure(q.lastError(), sqlText) : Status();
 }
 
-Status Database::integrityCheck()
+Status Database::integrityCheck(bool quick)
 {
-    const QString sqlText = dialect().integrityCheck();
+    const QString sqlText = dialect().integrityCheck(quick);
     if (sqlText.isEmpty()) return {};
     QSqlQuery q(sql());
     q.setForwardOnly(true);

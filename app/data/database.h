@@ -99,7 +99,7 @@ public:
     // damaged file found at start-up ends the program.
     const Status &damage() const { return m_damage; }
     // The engine's own check of the whole file; a failure lists what it found.
-    Status integrityCheck();
+    Status integrityCheck(bool quick = false);
     // The failure names a table, view or field the file lacks.
     static bool isMissingObject(const Status &status);
     // A file or server database that holds no tables of the program, as `open` refuses it.

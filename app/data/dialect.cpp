@@ -106,7 +106,10 @@ public:
     QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
-    QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
+    QString integrityCheck(bool quick) const override
+    {
+        return quick ? QStringLiteral("PRAGMA quick_check(20)") : QStringLiteral("PRAGMA integrity_check(20)");
+    }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
 
@@ -186,7 +189,7 @@ public:
     }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, false); }
-    QString integrityCheck() const override { return {}; }
+    QString integrityCheck(bool) const override { return {}; }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };
 

@@ -74,7 +74,8 @@ public:
     virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
     // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
     // empty when the engine keeps its files sound itself.
-    virtual QString integrityCheck() const = 0;
+    // `quick`: every page and record read, without matching the indexes to their tables.
+    virtual QString integrityCheck(bool quick = false) const = 0;
     // A condition that the column still holds the value bound to it, nulls included.
     virtual QString holds(const QString &quotedColumn) const = 0;
 };

@@ -121,7 +121,9 @@ Result<UpgradeOutcome> upgradeDatabase(const QString &path, const ConnectionSett
     if (!recorded) return recorded.status();
     if (!*recorded && db.missingObjects().size() == Catalogue::instance().rowSources().size())
         return Database::foreignDatabase(db.engine(), db.shownName());
-    if (Status st = db.integrityCheck(); !st) return st;
+    // A damaged page is found by reading every one; matching each index to its table would take
+    // several times as long on a large file.
+    if (Status st = db.integrityCheck(true); !st) return st;
 
     const QString folder = options.folder.isEmpty() ? QDir::currentPath() : options.folder;
     if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable())
