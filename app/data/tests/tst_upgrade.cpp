@@ -148,22 +148,39 @@ QStringList schemaShape(Database &db)
     return out;
 }
 
-// Two steps of a test's own: a table, then a field of "Фирма" that the step fills.
+// The version the program's own steps reach; the steps of a test come after them, so that a
+// database upgraded by a test has every table and field the catalogue names.
+int programVersion() { return programSchemaSteps().isEmpty() ? 1 : programSchemaSteps().last().version; }
+const int P = programVersion();
+
+QVector<SchemaStep> afterProgramSteps(const QVector<SchemaStep> &own)
+{
+    QVector<SchemaStep> steps = programSchemaSteps();
+    for (SchemaStep step : own) {
+        step.version = steps.isEmpty() ? 2 : steps.last().version + 1;
+        steps << step;
+    }
+    return steps;
+}
+
+QString upgradeFailed(int version) { return QStringLiteral("Не удалось обновить базу данных до версии %1: ").arg(version); }
+
+// Two steps of a test's own (P + 1, P + 2): a table, then a field of "Фирма" that the step fills.
 QVector<SchemaStep> testSteps(std::function<Status(SchemaChange &)> middle = {})
 {
-    return {
-        {2, QStringLiteral("таблица «Проба»"),
+    return afterProgramSteps({
+        {0, QStringLiteral("таблица «Проба»"),
          [](SchemaChange &c) {
              return c.addTable(QStringLiteral("Проба"), {fieldDef(QStringLiteral("Имя"), FieldType::Text, 20), fieldDef(QStringLiteral("Отметка"), FieldType::Boolean)});
          }},
-        {3, QStringLiteral("поле «Проба» в «Фирма»"),
+        {0, QStringLiteral("поле «Проба» в «Фирма»"),
          [middle](SchemaChange &c) {
              if (Status st = c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("Проба"), FieldType::Integer)); !st) return st;
              if (middle)
                  if (Status st = middle(c); !st) return st;
              return c.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Проба\" = 7"));
          }},
-    };
+    });
 }
 
 struct StepsInstalled {
@@ -218,17 +235,34 @@ private Q_SLOTS:
     {
         StepsInstalled installed(testSteps());
         test::TestDb t;
-        QCOMPARE(readSchemaVersion(t.db()).value(), 3);
+        QCOMPARE(readSchemaVersion(t.db()).value(), P + 2);
         QVERIFY(!t.db().objectNames().contains(versionTable()));
         t.exec(QStringLiteral("DELETE FROM \"ВерсияБазы\""));
         QVERIFY(readSchemaVersion(t.db()).status().message().contains(QStringLiteral("испорчена запись о версии")));
     }
 
-    // The fixture of each older version reaches the program's version with its rows as they
-    // were, and then looks as a database made anew does.
+    // The fixture of each older version reaches the program's version with every row as it was,
+    // and then looks as a database made anew does.
+    void fixtureReachesTheCurrentVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        for (const QString &name : QDir(QStringLiteral(FIXTURES_DIR)).entryList({QStringLiteral("version*.mdb")}))
+            QTest::newRow(qPrintable(name)) << QStringView(name).mid(7).chopped(4).toInt();
+    }
     void fixtureReachesTheCurrentVersion()
     {
-        OldDatabase old;
+        QFETCH(int, version);
+        OldDatabase old(version);
+        Rows before;
+        QMap<QString, QStringList> shape;
+        {
+            Database db;
+            QVERIFY(db.open(old.path, old.settings, Database::Access::ReadOnly).ok());
+            QCOMPARE(readSchemaVersion(db).value(), version);
+            shape = tableColumns(db);
+            before = rowsOf(db, shape);
+        }
+        QVERIFY(before.value(QStringLiteral("Оплата")).size() > 100);
         const auto reached = old.upgrade();
         QVERIFY2(reached.ok(), qPrintable(reached.status().toString()));
         QCOMPARE(reached->reached, schemaVersion());
@@ -236,6 +270,9 @@ private Q_SLOTS:
         test::TestDb fresh(false);
         Database db;
         QVERIFY(db.open(old.path, old.settings).ok());
+        Rows after = rowsOf(db, shape);
+        after[QStringLiteral("Журнал")].removeIf([](const QString &row) { return row.contains(QStringLiteral("Обновление базы данных")); });
+        QCOMPARE(after, before);
         QCOMPARE(schemaShape(db), schemaShape(fresh.db()));
         QCOMPARE(db.missingObjects(), QStringList());
         QCOMPARE(db.looseFlags(), QStringList());
@@ -248,7 +285,7 @@ private Q_SLOTS:
         QMap<QString, QStringList> shape;
         {
             Database db;
-            QVERIFY(db.open(old.path, old.settings).ok());
+            QVERIFY(db.open(old.path, old.settings, Database::Access::ReadOnly).ok());
             shape = tableColumns(db);
             before = rowsOf(db, shape);
         }
@@ -259,14 +296,14 @@ private Q_SLOTS:
         o.stepStarted = [&lines](const SchemaStep &s) { lines << s.summary; };
         const auto r = upgradeDatabase(old.path, old.settings, o);
         QVERIFY2(r.ok(), qPrintable(r.status().toString()));
-        QCOMPARE(lines, QStringList({"таблица «Проба»", "поле «Проба» в «Фирма»"}));
+        QCOMPARE(lines.mid(P - 1), QStringList({"таблица «Проба»", "поле «Проба» в «Фирма»"}));
         QCOMPARE(r->found, 1);
-        QCOMPARE(r->reached, 3);
+        QCOMPARE(r->reached, P + 2);
         QCOMPARE(r->copy, QDir(old.dir.path()).filePath(kCopyName));
 
         Database db;
         QVERIFY(db.open(old.path, old.settings).ok());
-        QCOMPARE(readSchemaVersion(db).value(), 3);
+        QCOMPARE(readSchemaVersion(db).value(), P + 2);
         Rows after = rowsOf(db, shape);
         after[QStringLiteral("Журнал")].removeIf([](const QString &row) { return row.contains(QStringLiteral("Обновление базы данных")); });
         QCOMPARE(after, before);
@@ -274,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(db.missingObjects(), QStringList());   // the views were made anew over the changed tables
         QCOMPARE(journalLines(db), 1);
         QCOMPARE(column(db, "SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" WHERE \"Действие\" LIKE 'Обновление%'"),
-                 QVariantList{"Обновление базы данных до версии 3 / Иванов"});
+                 QVariantList{QStringLiteral("Обновление базы данных до версии %1 / Иванов").arg(P + 2)});
 
         // The copy is the database before the upgrade, the owner's alone.
         if (test::onServer()) {
@@ -300,10 +337,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("trigger raises") << "trigger" << "Не удалось обновить базу данных до версии 3: ";
+        QTest::newRow("trigger raises") << "trigger" << upgradeFailed(P + 2);
         // A start-up copy put back in place keeps its journal in the file, not in a write-ahead log.
         QTest::newRow("disk full, file restored from a copy")
-            << "full" << "Не удалось обновить базу данных до версии 3: Диск, на котором лежит база данных";
+            << "full" << upgradeFailed(P + 2) + "Диск, на котором лежит база данных";
     }
     void failingStepChangesNothing()
     {
@@ -359,16 +396,18 @@ private Q_SLOTS:
         OldDatabase old;
         {
             Database db;
-            QVERIFY(db.open(old.path, old.settings).ok());
+            QVERIFY(db.open(old.path, old.settings, Database::Access::Upgrade).ok());
             for (const QString &s : versionStatements(db.engine())) QVERIFY(db.exec(s).ok());
-            QVERIFY(db.exec(QStringLiteral("UPDATE \"ВерсияБазы\" SET \"Версия\" = 4")).ok());
+            QVERIFY(db.exec(QStringLiteral("UPDATE \"ВерсияБазы\" SET \"Версия\" = ?"), {P + 3}).ok());
         }
         const QByteArray bytes = old.bytes();
         StepsInstalled installed(testSteps());
         const auto r = old.upgrade();
         QVERIFY(!r.ok());
-        QVERIFY2(QRegularExpression(QStringLiteral("^База данных «.+» создана более новой версией программы \\(версия 4, эта "
-                                                   "программа знает версии до 3\\)\\. Обновите программу на этом компьютере\\.$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^База данных «.+» создана более новой версией программы \\(версия %1, эта "
+                                                   "программа знает версии до %2\\)\\. Обновите программу на этом компьютере\\.$")
+                                        .arg(P + 3)
+                                        .arg(P + 2))
                      .match(r.status().message())
                      .hasMatch(),
                  qPrintable(r.status().message()));
@@ -441,14 +480,14 @@ private Q_SLOTS:
 #endif
             QVERIFY(!r.ok());
         }
-        QVERIFY2(r.status().message().startsWith(QStringLiteral("Перед обновлением базы данных до версии 3 не удалось сделать её "
-                                                                 "резервную копию")),
+        QVERIFY2(r.status().message().startsWith(QStringLiteral("Перед обновлением базы данных до версии %1 не удалось сделать её "
+                                                                 "резервную копию").arg(P + 2)),
                  qPrintable(r.status().toString()));
         QVERIFY(r.status().message().endsWith(QStringLiteral("База данных не изменена.")));
         QCOMPARE(old.copies(), QStringList());
         QCOMPARE(old.bytes(), bytes);
         Database db;
-        QVERIFY(db.open(old.path, old.settings).ok());
+        QVERIFY(db.open(old.path, old.settings, Database::Access::ReadOnly).ok());
         QCOMPARE(readSchemaVersion(db).value(), 1);
     }
 
@@ -458,12 +497,12 @@ private Q_SLOTS:
         OldDatabase old;
         std::atomic<int> stepsRun{0};
         std::atomic<bool> inStep{false};
-        StepsInstalled installed({{2, QStringLiteral("таблица «Проба»"), [&](SchemaChange &c) {
+        StepsInstalled installed(afterProgramSteps({{0, QStringLiteral("таблица «Проба»"), [&](SchemaChange &c) {
                                        ++stepsRun;
                                        inStep = true;
                                        std::this_thread::sleep_for(std::chrono::milliseconds(800));
                                        return c.addTable(QStringLiteral("Проба"), {fieldDef(QStringLiteral("Имя"), FieldType::Text)});
-                                   }}});
+                                   }}}));
         Result<UpgradeOutcome> first = Status::failure(QStringLiteral("не запущено"));
         std::thread desk([&] { first = old.upgrade(); });
         while (!inStep) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -473,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(first->upgraded());
         QVERIFY2(second.ok(), qPrintable(second.status().toString()));
         QVERIFY(!second->upgraded());
-        QCOMPARE(second->reached, 2);
+        QCOMPARE(second->reached, P + 1);
         QCOMPARE(stepsRun.load(), 1);
         Database db;
         QVERIFY(db.open(old.path, old.settings).ok());

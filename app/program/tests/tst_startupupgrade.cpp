@@ -16,8 +16,10 @@ using namespace mirav;
 namespace {
 
 const QDate kToday(2024, 3, 20);
+// The version the test's steps reach.
+const int kVersion = (programSchemaSteps().isEmpty() ? 1 : programSchemaSteps().last().version) + 2;
 
-// A database made by this build (version 1) started by a program whose steps go up to 3.
+// A database made by this build started by a program that knows two versions more.
 struct Fixture {
     test::TestDb t;
     FixedClock clock{QDateTime(kToday, QTime(10, 0))};
@@ -33,9 +35,12 @@ struct Fixture {
         QDir::setCurrent(t.folder());
         t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 1, \"РезервДней\" = 10"));
         if (!third) third = [](SchemaChange &c) { return c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("Проба"), FieldType::Integer)); };
-        steps = {{2, QStringLiteral("таблица «Проба»"),
-                  [](SchemaChange &c) { return c.addTable(QStringLiteral("Проба"), {fieldDef(QStringLiteral("Имя"), FieldType::Text)}); }},
-                 {3, QStringLiteral("поле «Проба» в «Фирма»"), third}};
+        // Two steps of the test's own after the program's.
+        steps = programSchemaSteps();
+        steps << SchemaStep{kVersion - 1, QStringLiteral("таблица «Проба»"), [](SchemaChange &c) {
+                                return c.addTable(QStringLiteral("Проба"), {fieldDef(QStringLiteral("Имя"), FieldType::Text)});
+                            }}
+              << SchemaStep{kVersion, QStringLiteral("поле «Проба» в «Фирма»"), third};
         setSchemaSteps(&steps);
     }
     ~Fixture()
@@ -65,15 +70,15 @@ private Q_SLOTS:
         TBaza &baza = program.value()->baza();
         baza.FormActivate();
         baza.waitForBackup();
-        QCOMPARE(f.journal(), QStringList({"Обновление базы данных до версии 3", "Запуск программы"}));
-        QCOMPARE(readSchemaVersion(f.t.db()).value(), 3);
+        QCOMPARE(f.journal(), QStringList({QStringLiteral("Обновление базы данных до версии %1").arg(kVersion), "Запуск программы"}));
+        QCOMPARE(readSchemaVersion(f.t.db()).value(), kVersion);
 
         // The day's copy is the database before the upgrade; the start-up copy does not replace it.
         QCOMPARE(QDir(f.t.folder()).entryList({QStringLiteral("*.bak")}), QStringList{"miravs_20.03.2024.bak"});
         if (!test::onServer()) {
             Database copy;
             QVERIFY(copy.open(QDir(f.t.folder()).filePath("miravs_20.03.2024.bak"), {}, Database::Access::ReadOnly).ok());
-            QCOMPARE(readSchemaVersion(copy).value(), 1);
+            QCOMPARE(readSchemaVersion(copy).value(), kVersion - 2);
         }
     }
 
@@ -82,23 +87,26 @@ private Q_SLOTS:
         Fixture f([](SchemaChange &c) { return c.exec(QStringLiteral("ALTER TABLE \"Нет такой\" ADD COLUMN \"Проба\" INTEGER")); });
         auto program = f.open();
         QVERIFY(!program.ok());
-        QVERIFY2(program.status().message().startsWith(QStringLiteral("Не удалось обновить базу данных до версии 3: Ошибка "
-                                                                       "обращения к базе данных: в ней нет нужной таблицы")),
+        QVERIFY2(program.status().message().startsWith(QStringLiteral("Не удалось обновить базу данных до версии %1: Ошибка "
+                                                                       "обращения к базе данных: в ней нет нужной таблицы")
+                                                            .arg(kVersion)),
                  qPrintable(program.status().toString()));
-        QCOMPARE(readSchemaVersion(f.t.db()).value(), 1);
+        QCOMPARE(readSchemaVersion(f.t.db()).value(), kVersion - 2);
         QCOMPARE(f.journal(), QStringList());
     }
 
     void newerDatabaseIsRefused()
     {
         Fixture f;
-        f.t.exec(QStringLiteral("UPDATE \"ВерсияБазы\" SET \"Версия\" = 5"));
+        f.t.exec(QStringLiteral("UPDATE \"ВерсияБазы\" SET \"Версия\" = ?"), {kVersion + 1});
         auto program = f.open();
         QVERIFY(!program.ok());
         QCOMPARE(program.status().message(),
-                 QStringLiteral("База данных «%1» создана более новой версией программы (версия 5, эта программа знает версии "
-                                "до 3). Обновите программу на этом компьютере.")
-                     .arg(f.t.db().shownName()));
+                 QStringLiteral("База данных «%1» создана более новой версией программы (версия %2, эта программа знает версии "
+                                "до %3). Обновите программу на этом компьютере.")
+                     .arg(f.t.db().shownName())
+                     .arg(kVersion + 1)
+                     .arg(kVersion));
         QCOMPARE(QDir(f.t.folder()).entryList({QStringLiteral("*.bak")}), QStringList());
     }
 };
