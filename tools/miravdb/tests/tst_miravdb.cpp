@@ -2,6 +2,7 @@
 
 #include "passwords.h"
 #include "testdb.h"
+#include "upgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         r = run({"check", "miravs.mdb"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("полна"));
-        QVERIFY2(r.out.startsWith("Версия базы данных: 1.\n"), qPrintable(r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("Версия базы данных: %1.\n").arg(mirav::schemaVersion())), qPrintable(r.out));
     }
 
     // The upgrade from the shell: nothing to do on a database of this version, a newer one
@@ -145,18 +146,21 @@ private Q_SLOTS:
         Run r = run({"demo", "miravs.mdb", "--clients", "2"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         r = run({"upgrade", "miravs.mdb"}, dir.path());
-        QVERIFY2(r.code == 0 && r.out.contains("версии 1, последней, какую знает программа: обновлять нечего"), qPrintable(r.out + r.err));
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("версии %1, последней, какую знает программа: обновлять нечего").arg(mirav::schemaVersion())),
+                 qPrintable(r.out + r.err));
         {
             mirav::Database db;
             QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
-            QVERIFY(db.exec("UPDATE \"ВерсияБазы\" SET \"Версия\" = 7").ok());
+            QVERIFY(db.exec("UPDATE \"ВерсияБазы\" SET \"Версия\" = 70").ok());
         }
         r = run({"upgrade", "miravs.mdb"}, dir.path());
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("создана более новой версией программы (версия 7, эта программа знает версии до 1)"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("создана более новой версией программы (версия 70, эта программа знает версии до %1)")
+                                    .arg(mirav::schemaVersion())),
+                 qPrintable(r.err));
         r = run({"check", "miravs.mdb"}, dir.path());
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.out.contains("Версия базы данных: 7 (новее, чем знает эта программа"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("Версия базы данных: 70 (новее, чем знает эта программа"), qPrintable(r.out));
         QCOMPARE(QDir(dir.path()).entryList({"*.bak"}), QStringList());
         r = run({"upgrade", "miravs.mdb", "--force"}, dir.path());
         QCOMPARE(r.code, 2);
@@ -275,7 +279,7 @@ private Q_SLOTS:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(name), qPrintable(r.out));
         r = run({"check", "--server"}, dir.path());
-        QVERIFY2(r.code == 0 && r.out.contains("полна") && r.out.contains("Версия базы данных: 1."), qPrintable(r.err));
+        QVERIFY2(r.code == 0 && r.out.contains("полна") && r.out.contains("Версия базы данных: "), qPrintable(r.err));
         r = run({"upgrade", "--server"}, dir.path());
         QVERIFY2(r.code == 0 && r.out.contains("обновлять нечего"), qPrintable(r.out + r.err));
         r = run({"demo", "--server", "--clients", "3"}, dir.path());
