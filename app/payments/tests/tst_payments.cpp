@@ -773,7 +773,9 @@ private Q_SLOTS:
         QCOMPARE(f.journal().size(), lines);
         list.FormActivate();
         QCOMPARE(f.journal().last(), QStringLiteral("Просмотр: Лист оплат на Астра-100Ф №2"));
-        QTest::keyClick(&list, Qt::Key_Escape);
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!list.isVisible());
     }
 

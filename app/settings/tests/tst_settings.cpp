@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -443,7 +444,11 @@ private Q_SLOTS:
             QVERIFY(!f.held("Логотип").toByteArray().isEmpty());
             QCOMPARE(f.held("ДоговорККМ").toString(), QStringLiteral("черновик"));
             if (how == "button") d.btnCancel->click();
-            else if (how == "escape") QTest::keyClick(&d, Qt::Key_Escape);
+            else if (how == "escape") {
+                d.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&d));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
             else d.close();
         });
         QVERIFY(!f.dlg->isVisible());
