@@ -78,6 +78,7 @@ std::optional<QString> dateError(const QString &label, const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || parseDate(t)) return std::nullopt;
+    if (const QString missing = missingDateText(t); !missing.isEmpty()) return missing + QStringLiteral(" Исправьте поле «%1».").arg(label);
     return QStringLiteral("«%1»: дата «%2» неверна. Введите дату в виде дд.мм.гггг, например 05.03.2026.")
         .arg(label, t.left(60));
 }

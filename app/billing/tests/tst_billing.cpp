@@ -722,7 +722,7 @@ private Q_SLOTS:
         f.page().DataSchet->selectAll();
         QTest::keyClicks(f.page().DataSchet, "31.02.2026");
         QVERIFY(!f.bill->SchetSaveClick());
-        QVERIFY(f.asker.lastText().contains(QStringLiteral("31.02.2026")));
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Даты 31.02.2026 нет в календаре.")));
         QCOMPARE(f.page().DataSchet->text(), QStringLiteral("31.02.2026"));
         QCOMPARE(f.count("Счёт"), 0);
         f.page().DataSchet->selectAll();

@@ -1,6 +1,7 @@
 #include "fieldbinding.h"
 
 #include "asker.h"
+#include "dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,7 +187,10 @@ Status FieldBinding::handOver()
         // Named as the user sees the field.
         QString text = st.message();
         text.replace(QStringLiteral("«") + f.name + QStringLiteral("»"), QStringLiteral("«") + caption() + QStringLiteral("»"));
-        if (f.type == FieldType::Date) text += QStringLiteral(" Дата пишется как дд.мм.гггг, например 15.03.2024.");
+        if (f.type == FieldType::Date) {
+            const QString missing = missingDateText(controlText().trimmed());
+            text += u' ' + (missing.isEmpty() ? QStringLiteral("Дата пишется как дд.мм.гггг, например 15.03.2024.") : missing);
+        }
         return Status::failure(text, st.detail());
     }
     m_dirty = false;
