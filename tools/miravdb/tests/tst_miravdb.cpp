@@ -38,30 +38,65 @@ class TstMiravdb : public QObject {
     }
 
 private Q_SLOTS:
+    // A usage error names what is wrong in its first line, then shows the usage; nothing is made.
     void oddArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("nothing") << QStringList() << "Использование";
-        QTest::newRow("no file") << QStringList{"create"} << "Использование";
-        QTest::newRow("option for a file") << QStringList{"create", "--force"} << "Не указан файл";
-        QTest::newRow("option for a demo file") << QStringList{"demo", "--clients", "5"} << "Не указан файл";
-        QTest::newRow("negative clients") << QStringList{"demo", "a.mdb", "--clients", "-5"} << "«-5»";
-        QTest::newRow("clients not a number") << QStringList{"demo", "a.mdb", "--clients", "abc"} << "«abc»";
-        QTest::newRow("clients without a number") << QStringList{"demo", "a.mdb", "--clients"} << "--clients";
-        QTest::newRow("too many clients") << QStringList{"demo", "a.mdb", "--clients", "99999999"} << "от 0 до 1000000";
-        QTest::newRow("unknown option") << QStringList{"create", "a.mdb", "--fast"} << "--fast";
-        QTest::newRow("unknown command") << QStringList{"make", "a.mdb"} << "make";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << QStringList() << "Не указана команда.";
+        QTest::newRow("unknown command") << QStringList{"bogus"} << "Неизвестная команда «bogus».";
+        QTest::newRow("unknown command with a file") << QStringList{"make", "a.mdb"} << "Неизвестная команда «make».";
+        QTest::newRow("no file") << QStringList{"create"} << "create: не указан файл базы данных.";
+        QTest::newRow("option for a file") << QStringList{"create", "--force"} << "create: не указан файл базы данных.";
+        QTest::newRow("option for a demo file") << QStringList{"demo", "--clients", "5"} << "demo: не указан файл базы данных.";
+        QTest::newRow("negative clients") << QStringList{"demo", "a.mdb", "--clients", "-5"}
+                                          << "demo: неверное значение --clients «-5», нужно целое число от 0 до 1000000.";
+        QTest::newRow("clients not a number") << QStringList{"demo", "a.mdb", "--clients", "abc"}
+                                              << "demo: неверное значение --clients «abc», нужно целое число от 0 до 1000000.";
+        QTest::newRow("clients without a number") << QStringList{"demo", "a.mdb", "--clients"}
+                                                  << "demo: неверное значение --clients «», нужно целое число от 0 до 1000000.";
+        QTest::newRow("unknown option") << QStringList{"create", "a.mdb", "--fast"} << "create: неизвестный параметр «--fast».";
+        QTest::newRow("import without files") << QStringList{"import"} << "import: не указан файл старой базы данных.";
+        QTest::newRow("import without the new file") << QStringList{"import", "old.mdb"}
+                                                     << "import: не указан файл новой базы данных.";
+        QTest::newRow("user without an action") << QStringList{"user", "a.mdb"}
+                                                << "user: не указано действие (list, add, passwd, remove).";
+        QTest::newRow("user, unknown role") << QStringList{"user", "a.mdb", "add", "Иванов", "Кассир"}
+                                            << "user add: неизвестная роль «Кассир». Роли: Администратор, Бухгалтер, "
+                                               "Оператор, Механик, Программист.";
     }
     void oddArgumentsAreRefused()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, says);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const Run r = run(args, dir.path());
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        const QStringList lines = r.err.split(u'\n');
+        QCOMPARE(lines.value(0), reason);
+        QCOMPARE(lines.value(1), QStringLiteral("Использование:"));
+        QVERIFY(r.out.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());   // nothing was made
+    }
+
+    // Help asked for is no error: the usage on standard output, exit 0, wherever the key stands.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("after a command") << QStringList{"create", "a.mdb", "--help"};
+    }
+    void help()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const Run r = run(args, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Использование:\n")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("miravdb import OLD.mdb NEW.mdb")));
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void filesThatAreNotDatabases()
@@ -204,7 +239,7 @@ private Q_SLOTS:
         };
         Run r = run({"user", "miravs.mdb", "add", "Иванов И. И.", "администратор"}, dir.path(), "secret\n");
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains("Неизвестная роль «администратор»") && r.err.contains("Программист"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("неизвестная роль «администратор»") && r.err.contains("Программист"), qPrintable(r.err));
         QCOMPARE(accounts(), QStringList());
         r = run({"user", "miravs.mdb", "rename", "Иванов И. И."}, dir.path());
         QCOMPARE(r.code, 2);
