@@ -650,8 +650,8 @@ private Q_SLOTS:
         f.startDocument(QStringLiteral("12"), QStringLiteral("31.02.2024"));
         QVERIFY(!f.grid().isEditable(8));
         f.page().SavePlata->click();
-        QCOMPARE(f.asker.lastText(), QStringLiteral("Значение «31.02.2024» не подходит для поля «Дата». Дата пишется как "
-                                                    "дд.мм.гггг, например 15.03.2024."));
+        QCOMPARE(f.asker.lastText(),
+                 QStringLiteral("Значение «31.02.2024» не подходит для поля «Дата». Даты 31.02.2024 нет в календаре."));
         QCOMPARE(QApplication::focusWidget(), f.page().DataPlata);
         QCOMPARE(f.page().DataPlata->text(), QStringLiteral("31.02.2024"));
         QVERIFY(f.pay->savePlataEnabled());
