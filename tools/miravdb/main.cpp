@@ -265,6 +265,12 @@ int main(int argc, char **argv)
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
                      .arg(shown)
                      .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+        if (command == u"demo") {
+            QStringList logins;
+            for (const DemoAccount &a : demoAccounts()) logins << QStringLiteral("%1 (%2) — %3").arg(a.name, a.role, a.password);
+            out() << QStringLiteral("Вход в демонстрационную базу, пользователь (роль) — пароль: ")
+                  << logins.join(QStringLiteral("; ")) << ".\n";
+        }
         return 0;
     }
     if (command == u"check") {

@@ -1,5 +1,7 @@
 // The command-line tool as a user runs it: odd arguments, files that are not ours.
 
+#include "clock.h"
+#include "demo.h"
 #include "passwords.h"
 #include "testdb.h"
 
@@ -179,6 +181,8 @@ private Q_SLOTS:
         Run r = run({"demo", "miravs.mdb", "--clients", "40"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("учётных записей 5"));
+        QVERIFY2(r.out.contains("Вход в демонстрационную базу, пользователь (роль) — пароль: Сафина Гульнара Рашидовна "
+                                "(Администратор) — 1111; Петрова Елена Викторовна (Бухгалтер) — 2222;"), qPrintable(r.out));
         mirav::Database db;
         QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
         const QList<QStringList> readme = {{"Сафина Гульнара Рашидовна", "Администратор", "1111"},
@@ -219,6 +223,28 @@ private Q_SLOTS:
         q->finish();
         QVERIFY(!open);
         QVERIFY(sessions > 5);
+    }
+
+    // A demo made at 10:30 on a working day: the firm at the VAT in force, every bill at the rate
+    // of its own day, and no journal line after the moment it was made, that day's session
+    // closed then.
+    void demoMadeInTheMorning()
+    {
+        mirav::FixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
+        mirav::Clock::set(&clock);
+        mirav::test::TestDb t;
+        const auto counts = mirav::fillDemo(t.db(), {60, 1, {}});
+        mirav::Clock::set(nullptr);
+        QVERIFY2(counts.ok(), qPrintable(counts.status().toString()));
+        QCOMPARE(t.scalar("SELECT \"НДС\" FROM \"Фирма\"").toInt(), 22);
+        QVERIFY(t.scalar("SELECT count(*) FROM \"Счёт\" WHERE \"Дата\" < '2026-01-01'").toInt() > 0);
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Счёт\" WHERE \"нНДС\" <> CASE WHEN \"Дата\" >= '2026-01-01' THEN 22 "
+                          "WHEN \"Дата\" >= '2019-01-01' THEN 20 ELSE 18 END").toInt(), 0);
+        QCOMPARE(t.scalar("SELECT max(\"Дата\" || ' ' || \"Время\") FROM \"Журнал\"").toString(),
+                 QStringLiteral("2026-03-10 10:30:00"));
+        QCOMPARE(t.joined("SELECT \"Действие\" FROM \"Журнал\" WHERE \"Дата\" = '2026-03-10' AND \"Время\" = '10:30:00'"),
+                 QStringLiteral("Выход из программы"));
+        QVERIFY(t.scalar("SELECT count(*) FROM \"Журнал\" WHERE \"Дата\" < '2026-03-10' AND \"Время\" > '10:30:00'").toInt() > 0);
     }
 
     // Accounts from the shell: roles are checked, the password is read from standard input and
