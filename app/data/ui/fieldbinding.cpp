@@ -97,7 +97,12 @@ QString FieldBinding::caption() const
     if (!m_control) return m_field;
     if (QWidget *w = m_control->window())
         for (const QLabel *l : w->findChildren<QLabel *>())
-            if (l->buddy() == m_control && !l->text().isEmpty()) return l->text().remove(u'&');
+            if (l->buddy() == m_control && !l->text().isEmpty()) {
+                // "Величина НДС:" is the field «Величина НДС».
+                QString text = l->text().remove(u'&').trimmed();
+                if (text.endsWith(u':')) text.chop(1);
+                return text;
+            }
     if (!m_control->toolTip().isEmpty()) return m_control->toolTip();
     return m_field;
 }
