@@ -94,7 +94,9 @@ TePasvord::TePasvord(Session &session, LoginHost host, QWidget *parent)
     wp.setColor(QPalette::WindowText, QColor(190, 20, 20));
     LabelWrong->setPalette(wp);
     // The line is there, empty, before a password is refused: the dialog does not jump.
-    LabelWrong->setMinimumHeight(LabelWrong->fontMetrics().height());
+    LabelWrong->setText(QStringLiteral("Неверный пароль"));
+    LabelWrong->setFixedHeight(LabelWrong->sizeHint().height());
+    LabelWrong->clear();
     auto *nameLabel = new QLabel(QStringLiteral("Пользователь:"), this);
     nameLabel->setBuddy(DBLookupComboBox1);
     auto *passwordLabel = new QLabel(QStringLiteral("Пароль доступа:"), this);
