@@ -1441,6 +1441,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
         focusNextChild();
         return true;
     }
+    // F1 is the key users press for help: on the contract page, where it has no page to show, it
+    // opens the about box.
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && m_notebook->currentIndex() == 0) {
+        mnAboutsClick();
+        return true;
+    }
     if (mods == Qt::NoModifier && (key == Qt::Key_F1 || key == Qt::Key_F2 || key == Qt::Key_F3)) {
         QToolButton *b = key == Qt::Key_F1 ? m_btnDog : key == Qt::Key_F2 ? m_btnSchet : m_btnOlpata;
         if (b->isEnabled()) b->click();

@@ -1120,6 +1120,15 @@ private Q_SLOTS:
         QVERIFY(!b.logo()->game().ballVisible());
         QCOMPARE(b.logo()->label()->geometry().left(), 235);
         QCOMPARE(b.logo()->label()->width(), 119);
+
+        // F1 on the contract page opens it too; on another page F1 goes back to the contract page.
+        f.asker.onDialog = nullptr;
+        f.key(Qt::Key_F1);
+        QCOMPARE(f.asker.dialogs, QStringList({"Logo", "Logo"}));
+        f.key(Qt::Key_F2);
+        f.key(Qt::Key_F1);
+        QCOMPARE(b.findChild<QStackedWidget *>("Notebook1")->currentIndex(), 0);
+        QCOMPARE(f.asker.dialogs.size(), 2);
     }
 
     void menus()
