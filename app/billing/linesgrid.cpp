@@ -53,6 +53,12 @@ void TLinesGrid::setPickLists(const QStringList &names, const QStringList &price
     m_prices = prices;
 }
 
+std::optional<QString> TLinesGrid::refusal(int row, int column, const QString &text) const
+{
+    if (auto why = LineDelegate::textError(column, text)) return why;
+    return lineCheck ? lineCheck(row, column, text) : std::nullopt;
+}
+
 QWidget *TLinesGrid::openEditor() const
 {
     // A closed editor is hidden at once and deleted later.
@@ -65,7 +71,7 @@ bool TLinesGrid::commitEditor()
     const QModelIndex ix = currentIndex();
     if (!editor || !ix.isValid()) return true;
     const QString text = LineDelegate::editorText(editor);
-    if (const auto error = LineDelegate::textError(ix.column(), text)) {
+    if (const auto error = refusal(ix.row(), ix.column(), text)) {
         Asker::current().error(window(), QStringLiteral("Мирав"), *error);
         editor->setFocus();
         return false;
@@ -125,7 +131,7 @@ bool TLinesGrid::handleMousePress(QObject *watched)
     if (watched != viewport() || !isEnabled()) return false;
     QWidget *editor = openEditor();
     if (!editor) return false;
-    if (const auto error = LineDelegate::textError(currentIndex().column(), LineDelegate::editorText(editor))) {
+    if (const auto error = refusal(currentIndex().row(), currentIndex().column(), LineDelegate::editorText(editor))) {
         Asker::current().error(window(), QStringLiteral("Мирав"), *error);
         editor->setFocus();
         return true;
@@ -186,6 +192,8 @@ QWidget *LineDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     c->setCompleter(nullptr);
     // The list shows whole names even where the column is narrow.
     c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+    // A name chosen from the list goes into the line at once: it may bring its price.
+    if (name) connect(c, &QComboBox::activated, this, [self = const_cast<LineDelegate *>(this), c] { Q_EMIT self->commitData(c); });
     m_grid->m_editor = c;
     return c;
 }
@@ -206,7 +214,7 @@ void LineDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString text = editorText(editor);
     // What cannot be stored is refused where the typing is handed over (Enter, arrows, a click,
     // the save), with its message; here it is only kept out.
-    if (textError(index.column(), text)) return;
+    if (m_grid->refusal(index.row(), index.column(), text)) return;
     if (model->data(index, Qt::EditRole).toString() == text) return;
     model->setData(index, text, Qt::EditRole);
 }
@@ -229,11 +237,11 @@ bool LineDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
     if (!editor) return QStyledItemDelegate::eventFilter(object, event);
-    const int column = m_grid->currentIndex().column();
+    const int row = m_grid->currentIndex().row(), column = m_grid->currentIndex().column();
     if (event->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            if (const auto error = textError(column, editorText(editor))) {
+            if (const auto error = m_grid->refusal(row, column, editorText(editor))) {
                 Asker::current().error(m_grid->window(), QStringLiteral("Мирав"), *error);
                 editor->setFocus();
                 return true;
@@ -241,7 +249,7 @@ bool LineDelegate::eventFilter(QObject *object, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving the cell with a text it cannot take keeps the editor and its text.
-        if (textError(column, editorText(editor))) return true;
+        if (m_grid->refusal(row, column, editorText(editor))) return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -7,6 +7,8 @@
 #include "dataset.h"
 
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -24,6 +26,12 @@ public:
     TLinesGrid(Dataset &lines, QWidget *parent = nullptr);
 
     void setPickLists(const QStringList &names, const QStringList &prices);
+
+    // Why `text` typed into `column` of line `row` (0-based) cannot go into it: first the text
+    // itself, then `lineCheck`, which the page installs to weigh the text with the rest of the
+    // document. Nothing when it can.
+    std::optional<QString> refusal(int row, int column, const QString &text) const;
+    std::function<std::optional<QString>(int row, int column, const QString &text)> lineCheck;
     QStringList namePickList() const { return m_names; }
     QStringList pricePickList() const { return m_prices; }
 
@@ -71,7 +79,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
     static QString editorText(const QWidget *editor);
-    // Why the text of an editor of `column` cannot be stored; nothing when it can.
+    // Why the text of an editor of `column` cannot be stored, taken alone; nothing when it can.
     static std::optional<QString> textError(int column, const QString &text);
 
 protected:

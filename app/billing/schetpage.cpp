@@ -109,6 +109,12 @@ TSchetPage::TSchetPage(DataModule &data, QWidget *parent) : QFrame(parent)
     DataSchet = edit(QStringLiteral("DataSchet"));
     DataSchet->setParent(m_header);
     GridSchet = new TLinesGrid(data.Uslugi, m_header);
+    ItogoSchet = new QLabel(m_header);
+    ItogoSchet->setObjectName(QStringLiteral("ItogoSchet"));
+    ItogoSchet->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = ItogoSchet->font();
+    bold.setBold(true);
+    ItogoSchet->setFont(bold);
 
     // Typing is kept to what the fields can hold; a date is checked as a whole when it is handed
     // over.
@@ -217,6 +223,7 @@ void TSchetPage::place()
     NamberSchet->setVisible(!m_wide);
     VuborSchet->raise();
     GridSchet->setGeometry(2, l.gridTop, width - 4, l.gridHeight);
+    ItogoSchet->setGeometry(2, l.gridTop + l.gridHeight + 2, width - 6, kRowHeight);
 }
 
 } // namespace mirav::billing

@@ -1004,9 +1004,7 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("ПоВызывам"), false);
 
     const BaseType base = registerKind();
-    const QString service = base == BaseType::KKM ? QStringLiteral("ТО ККМ")
-                            : base == BaseType::Schetchiki ? QStringLiteral("ТО счётчиков")
-                                                            : QStringLiteral("ТО весов");
+    const QString service = maintenanceService(base);
     if (Status st = d.ListUslugi.setFilter(QStringLiteral("Наименование = '") + service + u'\''); !st) return fail(st);
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());

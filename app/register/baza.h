@@ -129,6 +129,7 @@ public:
     void UpdateListUslugs() { m_billing->UpdateListUslugs(); }
     bool SchetSaveClick() { return m_billing->SchetSaveClick(); }
     QString vuborSchetText() const { return m_billing->vuborSchetText(); }
+    std::optional<QString> billPrintRefusal() const { return m_billing->printRefusal(); }
     void ToolButton38Click() { m_documents->ToolButton38Click(); }
     void ToolButton37Click() { m_documents->ToolButton37Click(); }
     void UpdateNameMans() { m_grid->UpdateNameMans(); }

@@ -346,7 +346,7 @@ private Q_SLOTS:
         // Still the new document, lines and all.
         TSchetPage &p = f.page();
         QVERIFY(p.SchetSave->isEnabled() && p.VuborSchet->isEnabled());
-        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Чековая лента (рулон)/1/0"}));
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/600", "Чековая лента (рулон)/1/15"}));
         QVERIFY(f.lines().value("Код").toInt() == kKey);
 
         // Put right in the settings, it saves.
@@ -373,7 +373,7 @@ private Q_SLOTS:
         TSchetPage &p = f.page();
         QVERIFY(p.SchetSave->isEnabled() && p.GridSchet->isEnabled());
         QVERIFY(f.baza->data().Schet.value("Номер").isNull());
-        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Сбой/1/0"}));
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/600", "Сбой/1/0"}));
 
         f.t.exec("DROP TRIGGER refuse");
         QVERIFY(f.bill->SchetSaveClick());
