@@ -111,6 +111,10 @@ bool TLinesGrid::handleKey(QKeyEvent *k)
         const int column = ix.isValid() ? ix.column() : kName;
         const int row = ix.isValid() ? ix.row() : -1;
         if (key == Qt::Key_Down && row + 1 >= model()->rowCount()) {
+            // The cell, handed over, is closed first: a cell closing under the new line would
+            // give the focus back to a grid without a current cell, which goes to the first line
+            // and takes the new line's defaults there.
+            closeOpenEditor();
             Q_EMIT appendRequested();
         } else {
             const int to = key == Qt::Key_Down ? row + 1 : row - 1;
@@ -119,6 +123,7 @@ bool TLinesGrid::handleKey(QKeyEvent *k)
         return true;
     }
     if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        closeOpenEditor();
         Q_EMIT removeRequested();
         return true;
     }
@@ -159,11 +164,18 @@ void TLinesGrid::changeEvent(QEvent *e)
     setEditTriggers(isEnabled() ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     if (isEnabled()) {
         QTimer::singleShot(0, this, &TLinesGrid::openCurrentEditor);
-    } else if (QWidget *editor = openEditor()) {
-        m_reopening = true;
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        m_reopening = false;
+    } else {
+        closeOpenEditor();
     }
+}
+
+void TLinesGrid::closeOpenEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor) return;
+    m_reopening = true;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_reopening = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     // The cell editor of the current cell, open while the grid is enabled.
     QWidget *openEditor() const;
     void openCurrentEditor();
+    // Closes the open cell editor without handing its text over (it was, or is dropped).
+    void closeOpenEditor();
 
     // Keys and clicks reach the grid through an application filter, before the main window's own
     // key handling (which would move the focus away on Enter).

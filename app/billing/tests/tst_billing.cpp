@@ -10,6 +10,7 @@
 #include "program.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -729,6 +730,115 @@ private Q_SLOTS:
         QTest::keyClicks(f.page().DataSchet, "04.03.2026");
         QVERIFY(f.bill->SchetSaveClick());
         QCOMPARE(f.scalar("SELECT \"Дата\" FROM \"Счёт\"").toString(), QStringLiteral("2026-03-04"));
+    }
+
+    // A service chosen in a line without a price brings one: the register's maintenance and a
+    // month of it at the client's tariff, anything else at the price list's price. A price given
+    // by hand stays. Keys go to the focus widget, the cell editor.
+    void chosenServiceBringsItsPrice_data()
+    {
+        QTest::addColumn<QString>("priceFirst");   // typed before the name; empty: none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromList");         // picked from the list, else typed and Enter
+        QTest::addColumn<QString>("price");
+        QTest::newRow("picked from the list") << "" << "Поверка весов" << true << "350";
+        QTest::newRow("typed and Enter") << "" << "Поверка весов" << false << "350";
+        QTest::newRow("maintenance at the tariff") << "" << "ТО ККМ" << true << "250";
+        QTest::newRow("an unpaid month at the tariff") << "" << "ТО Модель-0 за Март-26" << true << "250";
+        QTest::newRow("a price typed first stays") << "500" << "Поверка весов" << true << "500";
+        QTest::newRow("a price of 0 is filled") << "0" << "Поверка весов" << true << "350";
+        QTest::newRow("a name the list does not know") << "" << "Покраска" << false << "0";
+    }
+    void chosenServiceBringsItsPrice()
+    {
+        QFETCH(QString, priceFirst);
+        QFETCH(QString, name);
+        QFETCH(bool, fromList);
+        QFETCH(QString, price);
+        Fixture f;
+        f.client(100, 250);
+        f.t.exec("UPDATE \"Аппараты\" SET \"ДатаТО\" = '2026-02-28'");
+        f.t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\") SELECT \"№\", 'Март-26', '2026-03-01' FROM \"Аппараты\"");
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.btnSchetClick();
+        QVERIFY(f.bill->NewShetClick());
+        TLinesGrid *g = f.page().GridSchet;
+        if (!priceFirst.isEmpty()) f.typeCell(0, TLinesGrid::kPrice, priceFirst);
+        g->setCurrentIndex(g->model()->index(0, TLinesGrid::kName));
+        auto *names = qobject_cast<QComboBox *>(f.editor());
+        QVERIFY(names);
+        QCOMPARE(QApplication::focusWidget(), names);
+        if (fromList) {
+            const int at = names->findText(name);
+            QVERIFY(at >= 0);
+            names->setCurrentIndex(at);
+            Q_EMIT names->activated(at);   // the click on the entry
+        } else {
+            for (QChar c : name)
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(f.shownLines(), QStringList{name + QStringLiteral("/1/") + price});
+        QCOMPARE(g->model()->index(0, TLinesGrid::kPrice).data().toString(), price);
+        QCOMPARE(f.page().ItogoSchet->text(), QStringLiteral("Итого: %1,00 р.").arg(price));
+        QVERIFY(f.asker.asked.isEmpty());
+    }
+
+    // The total under the lines follows them; it groups thousands. A quantity is 1 … 99999, and
+    // a line or a document past what a document carries is refused when typed, the cell keeping
+    // the typing.
+    void totalAndRefusedAmounts()
+    {
+        Fixture f;
+        f.client(100);
+        f.document(7001, 100, 3, 1, QDate(2026, 3, 1), {"Ремонт ККМ:2:350", "Ремонт весов:1:534"});
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.btnSchetClick();
+        QLabel *total = f.page().ItogoSchet;
+        QVERIFY(total->isVisible());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 1 234,00 р."));
+        QVERIFY(total->geometry().top() >= f.page().GridSchet->geometry().bottom());
+
+        QVERIFY(f.bill->NewShetClick());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 0,00 р."));
+        f.typeCell(0, TLinesGrid::kPrice, "150,5");
+        f.typeCell(0, TLinesGrid::kQuantity, "3");
+        QCOMPARE(total->text(), QStringLiteral("Итого: 451,50 р."));
+        QVERIFY(f.asker.asked.isEmpty());
+
+        const struct {
+            int column;
+            const char *typed, *says;
+        } refused[] = {{TLinesGrid::kQuantity, "0", "от 1 до 99999"},
+                       {TLinesGrid::kQuantity, "-100", "от 1 до 99999"},
+                       {TLinesGrid::kQuantity, "100000", "от 1 до 99999"},
+                       {TLinesGrid::kPrice, "-1", "Сумма строки (количество × цена) должна быть от 0"},
+                       {TLinesGrid::kPrice, "500000000000", "Сумма строки"}};
+        for (const auto &r : refused) {
+            const int asked = f.asker.asked.size();
+            f.typeCell(0, r.column, QString::fromUtf8(r.typed));
+            QCOMPARE(f.asker.asked.size(), asked + 1);
+            QVERIFY2(f.asker.lastText().contains(QString::fromUtf8(r.says)), qPrintable(f.asker.lastText()));
+            QCOMPARE(LineDelegate::editorText(f.page().GridSchet->openEditor()), QString::fromUtf8(r.typed));
+            QCOMPARE(f.shownLines(), QStringList{"/3/150,5"});
+        }
+        f.typeCell(0, TLinesGrid::kQuantity, "1");
+        f.typeCell(0, TLinesGrid::kPrice, "600000000000");
+        QTest::keyClick(f.editor(), Qt::Key_Down);
+        f.typeCell(1, TLinesGrid::kPrice, "400000000000");
+        QVERIFY2(f.asker.lastText().startsWith(QStringLiteral("Сумма документа должна быть меньше одного триллиона рублей")),
+                 qPrintable(f.asker.lastText()));
+        QCOMPARE(f.shownLines(), (QStringList{"/1/600000000000", "/1/0"}));
+        f.typeCell(1, TLinesGrid::kPrice, "399999999999,99");
+        QCOMPARE(total->text(), QStringLiteral("Итого: 999 999 999 999,99 р."));
+        QTest::keyClick(f.editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
     }
 
     void closingAfterAFailedSaveKeepsTheWindow()
