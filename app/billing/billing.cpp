@@ -404,17 +404,38 @@ Status TBilling::fillLines(const QVector<BillLine> &lines)
     return st;
 }
 
-void TBilling::PredoplataTOSchet()
+void TBilling::PredoplataTOSchet(const QStringList &leaveOut)
 {
     const QVariant tariff = m_data.Klient.value(QStringLiteral("Тариф"));
     report(fillLines(prepaymentLines(maintenanceWord(m_baza.registerCaption()), Clock::today(),
-                                     tariff.isNull() ? Money() : tariff.value<Money>())));
+                                     tariff.isNull() ? Money() : tariff.value<Money>(), leaveOut)));
+}
+
+QStringList TBilling::paidPrepaymentMonths() const
+{
+    const QStringList months = prepaymentMonths(Clock::today());
+    QStringList paid;
+    // Each cell of the grid holds one (device, month) row; a month with an amount is settled.
+    for (const Dataset *cell : m_data.oplata) {
+        if (!cell || !cell->isOpen() || cell->isEmpty()) continue;
+        const QString label = cell->text(QStringLiteral("Месяц"));
+        if (months.contains(label) && !paid.contains(label) && !cell->value(QStringLiteral("Оплата")).isNull()) paid << label;
+    }
+    std::sort(paid.begin(), paid.end(), [&months](const QString &a, const QString &b) { return months.indexOf(a) < months.indexOf(b); });
+    return paid;
 }
 
 void TBilling::PredoplataSchetClick()
 {
+    if (!m_newKey.isNull() || !hasClient()) return;
+    // Months paid already are billed only when the user says so.
+    QStringList leaveOut = paidPrepaymentMonths();
+    if (!leaveOut.isEmpty() &&
+        Asker::current().ask(&m_baza, QStringLiteral("Предоплата ТО"), paidMonthsQuestion(leaveOut), Asker::Icon::Question,
+                             Asker::Buttons::YesNo) == Asker::Answer::Yes)
+        leaveOut.clear();
     if (!NewShetClick()) return;
-    PredoplataTOSchet();
+    PredoplataTOSchet(leaveOut);
 }
 
 void TBilling::N3Click()

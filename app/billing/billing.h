@@ -60,7 +60,7 @@ public:
     void UslugiAfterInsert();
     void DeleteSchetClick();
     void PredoplataSchetClick();   // "Предоплата ТО"
-    void PredoplataTOSchet();
+    void PredoplataTOSchet(const QStringList &leaveOut = {});
     void N3Click();                // "Новый Договор"
     // Preview and print of the shown document, by the printed documents' component.
     void ToolButton38Click();
@@ -92,6 +92,8 @@ private:
     QVector<StoredLine> storedLines(int row = -1, std::optional<QVariant> quantity = {}, std::optional<QVariant> price = {}) const;
     std::optional<QString> lineCheck(int row, int column, const QString &text) const;
     void serviceChosen();
+    // The months of a prepayment already paid for the device on the month grid.
+    QStringList paidPrepaymentMonths() const;
     void showTotal();
     void report(const Status &st);
 

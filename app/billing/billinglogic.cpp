@@ -195,12 +195,18 @@ QStringList prepaymentMonths(const QDate &today)
     return labels;
 }
 
-QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff)
+QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff, const QStringList &leaveOut)
 {
     QVector<BillLine> lines;
     for (const QString &label : prepaymentMonths(today))
-        lines.append({QStringLiteral("ТО ") + word + QStringLiteral(" за ") + label, 1, tariff});
+        if (!leaveOut.contains(label)) lines.append({QStringLiteral("ТО ") + word + QStringLiteral(" за ") + label, 1, tariff});
     return lines;
+}
+
+QString paidMonthsQuestion(const QStringList &months)
+{
+    if (months.size() == 1) return QStringLiteral("Месяц %1 уже оплачен. Включить его в счёт?").arg(months.first());
+    return QStringLiteral("Месяцы %1 уже оплачены. Включить их в счёт?").arg(months.join(QStringLiteral(", ")));
 }
 
 QVector<BillLine> newContractLines(const QVector<DefaultService> &services, const QString &word, const QDate &today,

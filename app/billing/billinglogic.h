@@ -103,8 +103,12 @@ struct BillLine {
 QString maintenanceWord(const QString &registerCaption);
 // The month labels of this month and the next two ("Март-26", "Апрель-26", "Май-26").
 QStringList prepaymentMonths(const QDate &today);
-// The three lines "ТО " + word + " за " + month, one each at the tariff.
-QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff);
+// The three lines "ТО " + word + " за " + month, one each at the tariff; months in `leaveOut` get
+// no line.
+QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff, const QStringList &leaveOut = {});
+// The question before a prepayment of months already paid: "Месяцы Апрель-26, Май-26 уже
+// оплачены. Включить их в счёт?" (one month: "Месяц … уже оплачен. Включить его в счёт?").
+QString paidMonthsQuestion(const QStringList &months);
 
 // A service of the price list billed by default on a new contract.
 struct DefaultService {

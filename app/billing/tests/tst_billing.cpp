@@ -4,6 +4,7 @@
 #include "baza.h"
 #include "billing.h"
 #include "clock.h"
+#include "dates.h"
 #include "enterpasvord.h"
 #include "passwords.h"
 #include "payments.h"
@@ -602,6 +603,51 @@ private Q_SLOTS:
         QCOMPARE(f.count("Счёт") + f.count("ДанныеСчётов"), 0);
         QVERIFY(f.bill->SchetSaveClick());
         QCOMPARE(f.count("ДанныеСчётов"), 3);
+    }
+
+    // Months of the prepayment paid already on the grid are billed only when the user says so.
+    void prepaymentOfPaidMonths_data()
+    {
+        QTest::addColumn<QStringList>("paid");
+        QTest::addColumn<int>("answer");   // Asker::Answer given
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("months");
+        QTest::newRow("Нет leaves them out") << QStringList{"Март-26", "Апрель-26"} << int(Asker::Answer::No)
+                                             << "Месяцы Март-26, Апрель-26 уже оплачены. Включить их в счёт?"
+                                             << QStringList{"Май-26"};
+        QTest::newRow("Да keeps them") << QStringList{"Март-26", "Апрель-26"} << int(Asker::Answer::Yes)
+                                       << "Месяцы Март-26, Апрель-26 уже оплачены. Включить их в счёт?"
+                                       << QStringList{"Март-26", "Апрель-26", "Май-26"};
+        QTest::newRow("one month") << QStringList{"Май-26"} << int(Asker::Answer::No)
+                                   << "Месяц Май-26 уже оплачен. Включить его в счёт?" << QStringList{"Март-26", "Апрель-26"};
+        QTest::newRow("all three, Нет") << QStringList{"Март-26", "Апрель-26", "Май-26"} << int(Asker::Answer::No)
+                                        << "Месяцы Март-26, Апрель-26, Май-26 уже оплачены. Включить их в счёт?" << QStringList{};
+        QTest::newRow("a month paid before them asks nothing") << QStringList{"Февраль-26"} << int(Asker::Answer::No) << ""
+                                                               << QStringList{"Март-26", "Апрель-26", "Май-26"};
+    }
+    void prepaymentOfPaidMonths()
+    {
+        QFETCH(QStringList, paid);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, months);
+        Fixture f;
+        f.client(100, 60);
+        for (const QString &label : paid) {
+            const QDate first = *monthLabelDate(label);
+            f.t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") SELECT \"№\", ?, ?, ? FROM \"Аппараты\"",
+                     {label, first.toString(Qt::ISODate), qint64(60) * Money::Scale});
+        }
+        TBaza &b = f.open();
+        b.btnSchetClick();
+        f.asker.answers = {Asker::Answer(answer)};
+        f.page().PredoplataSchet->trigger();
+        QCOMPARE(f.asker.lastText(), question);
+        QCOMPARE(f.asker.asked.size(), question.isEmpty() ? 0 : 1);
+        QStringList lines;
+        for (const QString &m : months) lines << QStringLiteral("ТО ККМ за %1/1/60").arg(m);
+        QCOMPARE(f.shownLines(), months.isEmpty() ? QStringList{"/1/0"} : lines);
+        QVERIFY(f.page().SchetSave->isEnabled());
     }
 
     void newContract_data()
