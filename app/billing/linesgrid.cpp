@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -157,6 +158,14 @@ void TLinesGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
     if (isEnabled()) QTimer::singleShot(0, this, &TLinesGrid::openCurrentEditor);
 }
 
+void TLinesGrid::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    // With a cell open the keyboard belongs to it: a grid holding the focus over an open cell
+    // would take every key and drop it (the cell is already being edited).
+    if (QWidget *editor = openEditor()) editor->setFocus(e->reason());
+}
+
 void TLinesGrid::changeEvent(QEvent *e)
 {
     QTableView::changeEvent(e);
@@ -205,7 +214,10 @@ QWidget *LineDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     // The list shows whole names even where the column is narrow.
     c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
     // A name chosen from the list goes into the line at once: it may bring its price.
-    if (name) connect(c, &QComboBox::activated, this, [self = const_cast<LineDelegate *>(this), c] { Q_EMIT self->commitData(c); });
+    if (name)
+        connect(c, &QComboBox::activated, this, [self = const_cast<LineDelegate *>(this), c] {
+            if (self->m_grid->openEditor() == c) Q_EMIT self->commitData(c);
+        });
     m_grid->m_editor = c;
     return c;
 }

@@ -20,6 +20,7 @@ namespace mirav::billing {
 namespace {
 
 constexpr int kRowHeight = 20;
+constexpr int kTotalHeight = 18;
 constexpr int kNotebookTop = 4;
 // The row of the header: the selector at the left edge, then "№", the number and the date.
 constexpr int kLeft = 4, kLabelLeft = 133, kNumberLeft = 145, kNumberWidth = 52, kDateLeft = 201;
@@ -222,8 +223,10 @@ void TSchetPage::place()
     // While a new document is open the wide selector covers the number.
     NamberSchet->setVisible(!m_wide);
     VuborSchet->raise();
-    GridSchet->setGeometry(2, l.gridTop, width - 4, l.gridHeight);
-    ItogoSchet->setGeometry(2, l.gridTop + l.gridHeight + 2, width - 6, kRowHeight);
+    // The total takes the last row of the lines' area, within the page: there is no room below.
+    const int bottom = m_header->height() > 0 ? std::min(l.gridTop + l.gridHeight, m_header->height()) : l.gridTop + l.gridHeight;
+    GridSchet->setGeometry(2, l.gridTop, width - 4, bottom - kTotalHeight - l.gridTop);
+    ItogoSchet->setGeometry(2, bottom - kTotalHeight, width - 8, kTotalHeight);
 }
 
 } // namespace mirav::billing

@@ -464,8 +464,11 @@ private Q_SLOTS:
             QCOMPARE(p.NamberSchet->y(), s.top);
             QCOMPARE(p.DataSchet->y(), s.top);
             QCOMPARE(p.LabelNschet->y(), s.labelTop);
+            // The grid with the total line below it fills the kind's lines area.
             QCOMPARE(p.GridSchet->y(), s.gridTop);
-            QCOMPARE(p.GridSchet->height(), s.gridHeight);
+            QCOMPARE(p.ItogoSchet->geometry().bottom() + 1,
+                     std::min(s.gridTop + s.gridHeight, p.ItogoSchet->parentWidget()->height()));
+            QCOMPARE(p.ItogoSchet->y(), p.GridSchet->geometry().bottom() + 1);
             QCOMPARE(f.lines().recordCount(), s.lines);
             for (QWidget *w : QList<QWidget *>{p.VuborSchet, p.NamberSchet, p.DataSchet, p.GridSchet} + p.notebookFields())
                 QVERIFY(!w->isEnabled());
@@ -847,7 +850,8 @@ private Q_SLOTS:
         QLabel *total = f.page().ItogoSchet;
         QVERIFY(total->isVisible());
         QCOMPARE(total->text(), QStringLiteral("Итого: 1 234,00 р."));
-        QVERIFY(total->geometry().top() >= f.page().GridSchet->geometry().bottom());
+        QVERIFY(total->geometry().top() > f.page().GridSchet->geometry().bottom());
+        QVERIFY(total->parentWidget()->rect().contains(total->geometry()));   // not cut off by the page
 
         QVERIFY(f.bill->NewShetClick());
         QCOMPARE(total->text(), QStringLiteral("Итого: 0,00 р."));
@@ -885,6 +889,33 @@ private Q_SLOTS:
         QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
         QVERIFY(f.bill->SchetSaveClick());
         QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
+    }
+
+    // Typing goes into the open cell: a document started while the window is in the background
+    // leaves the window's focus on the grid, and the grid coming back to the front hands the
+    // focus to its open cell instead of taking every key and dropping it.
+    void typingReachesTheOpenCell()
+    {
+        Fixture f;
+        f.client(100);
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.findChild<QToolButton *>("btnSchet")->click();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(f.bill->NewShetClick());
+        TLinesGrid *g = f.page().GridSchet;
+        QVERIFY(QTest::qWaitFor([&] { return g->openEditor() != nullptr; }, 2000));
+        b.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        QCOMPARE(QApplication::focusWidget(), g->openEditor());
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        QCOMPARE(LineDelegate::editorText(g->openEditor()), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.shownLines(), QStringList{"abc/1/0"});
     }
 
     void closingAfterAFailedSaveKeepsTheWindow()
