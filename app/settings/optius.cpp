@@ -451,9 +451,10 @@ void TOptius::accept()
         auto *box = qobject_cast<QLineEdit *>(b->control());
         if (box != NDSstavka && box != NSPstavka) continue;
         if (const auto why = settings::taxRateError(b->caption(), box->text())) {
-            Asker::current().error(this, kTitle, *why);
+            // The box is shown with its message, its text selected for typing over.
             showControl(box);
             box->selectAll();
+            Asker::current().error(this, kTitle, *why);
             return;
         }
     }
