@@ -73,6 +73,7 @@ component::Users noUsers;
 component::Settings noSettings;
 component::Documents noDocuments;
 component::RegisterDialogs noRegisterDialogs;
+component::BankStatements noBankStatements;
 
 const QString kTitle = QStringLiteral("Мирав");
 
@@ -197,7 +198,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
       m_db(db), m_data(std::make_unique<DataModule>(db)), m_session(std::make_unique<Session>(*m_data)),
       m_grid(&noMonthGrid), m_debts(&noDebts), m_payments(&noPaymentPage), m_billing(&noBillingPage),
       m_field(&noFieldService), m_users(&noUsers), m_settings(&noSettings), m_documents(&noDocuments),
-      m_dialogs(&noRegisterDialogs)
+      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements)
 {
     setObjectName(QStringLiteral("Baza"));
     setWindowTitle(kTitle);
@@ -242,6 +243,7 @@ void TBaza::install(component::Users *c) { m_users = c ? c : &noUsers; }
 void TBaza::install(component::Settings *c) { m_settings = c ? c : &noSettings; }
 void TBaza::install(component::Documents *c) { m_documents = c ? c : &noDocuments; }
 void TBaza::install(component::RegisterDialogs *c) { m_dialogs = c ? c : &noRegisterDialogs; }
+void TBaza::install(component::BankStatements *c) { m_bank = c ? c : &noBankStatements; }
 void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,6 +636,8 @@ void TBaza::buildMenus()
     m_listOplatTO = item(servisu, QStringLiteral("ListOplatTO"), QStringLiteral("Список оплат ТО"));
     m_listOplatTO->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_listOplatTO, &QAction::triggered, this, [this]() { m_payments->showPaymentList(); });
+    connect(item(servisu, QStringLiteral("VypiskaBanka"), QStringLiteral("Выписка банка...")), &QAction::triggered, this,
+            [this]() { m_bank->loadBankStatement(); });
     m_noPoverka = item(servisu, QStringLiteral("NoPoverka"), QStringLiteral("Весы без поверки"));
     m_noPoverka->setEnabled(false);
     connect(m_noPoverka, &QAction::triggered, this, [this]() { m_field->reportNoVerification(); });

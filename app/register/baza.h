@@ -60,6 +60,7 @@ public:
     void install(component::Settings *c);
     void install(component::Documents *c);
     void install(component::RegisterDialogs *c);
+    void install(component::BankStatements *c);
     // The splash window, closed at the first activation and reused as the about box.
     void setLogo(TLogo *logo);
 
@@ -225,6 +226,7 @@ private:
     component::Settings *m_settings;
     component::Documents *m_documents;
     component::RegisterDialogs *m_dialogs;
+    component::BankStatements *m_bank;
 
     QPointer<TLogo> m_logo;
     std::unique_ptr<StartupBackup> m_backup;

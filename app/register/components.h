@@ -156,6 +156,14 @@ public:
     virtual void ToolButton37Click() {}
 };
 
+// Payments loaded from the bank's statement (payments).
+class BankStatements {
+public:
+    virtual ~BankStatements() = default;
+    // "Выписка банка..." in the menu "Сервис".
+    virtual void loadBankStatement() {}
+};
+
 // The register's own dialogs that come later: search and the archive dialog.
 class RegisterDialogs {
 public:

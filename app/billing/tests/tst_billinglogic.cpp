@@ -187,6 +187,7 @@ private Q_SLOTS:
                                                   << QVector<BillLine>{march, april, may, march, april, may};
         QTest::newRow("maintenance first") << QStringList{"ТО ККМ", "Обучение кассира-операциониста"}
                                            << QVector<BillLine>{march, april, may, {"Обучение кассира-операциониста", 1, train}};
+        QTest::newRow("maintenance inside the name") << QStringList{"Годовое ТО ККМ"} << QVector<BillLine>{march, april, may};
         QTest::newRow("letter case as written") << QStringList{"то ККМ"} << QVector<BillLine>{{"то ККМ", 1, Money()}};
         QTest::newRow("no default service") << QStringList{} << QVector<BillLine>{};
     }
