@@ -3,6 +3,7 @@
 #include "asker.h"
 #include "billinglogic.h"
 #include "busycursor.h"
+#include "clientnumbers.h"
 #include "clock.h"
 #include "counter.h"
 #include "journaltexts.h"
@@ -376,6 +377,30 @@ bool TBilling::commitTyping()
     return true;
 }
 
+Status TBilling::checkNewKey()
+{
+    // Drawn when the document was opened and checked only now that no other desk draws: one may
+    // have saved a document with the same key since.
+    Database &db = m_baza.database();
+    if (Status st = lockNumberDraws(db); !st) return st;
+    Status failure;
+    auto taken = [&db, &failure](int k) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = documentKeyInUse(db, k);
+        if (!used) failure = used.status();
+        return !used || *used;
+    };
+    if (!taken(m_newKey.toInt())) return {};
+    if (!failure.ok()) return failure;
+    const int key = newDocumentKey(Clock::current().now(), randomBelow, taken);
+    if (!failure.ok()) return failure;
+    if (key == 0) return Status::failure(QStringLiteral("Не удалось подобрать код нового документа."));
+    for (Dataset *ds : {&m_data.Schet, &m_data.Uslugi})
+        if (auto moved = ds->renumberPending(QStringLiteral("Код"), m_newKey, key); !moved) return moved.status();
+    m_newKey = key;
+    return m_data.Uslugi.setFilter(keyFilter(key));
+}
+
 bool TBilling::SchetSaveClick()
 {
     BusyCursor busy;
@@ -397,36 +422,41 @@ bool TBilling::SchetSaveClick()
             report(rates.status());
             return false;
         }
+        // The message follows what went wrong: only a counter the settings can put right sends
+        // the user there.
         auto refused = [&](const Status &why) {
-            report(Status::failure(QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. %2 Исправьте счётчик в "
-                                                  "окне «Настройки...» на странице «Текущие номера документов» и сохраните "
-                                                  "документ снова.")
-                                       .arg(kindCaption(kind), why.message()),
-                                   why.detail()));
+            const QString unsaved = QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. ").arg(kindCaption(kind));
+            report(why.kind() == ErrorKind::BadSetting
+                       ? Status::failure(unsaved + why.message() +
+                                             QStringLiteral(" Исправьте счётчик в окне «Настройки...» на странице «Текущие "
+                                                            "номера документов» и сохраните документ снова."),
+                                         why.detail())
+                       : Status::failure(unsaved + why.message(), why.detail()));
             return false;
         };
         if (Status st = checkCounter(db, counterField(kind)); !st) return refused(st);
 
         // The number, the header and the lines reach the database together or not at all; a
         // refused write leaves the counter where it was, so the next try takes the same number.
+        // A key another desk wrote while this one wrote it is drawn again.
         Status st;
-        {
-            Transaction tx(db, TxMode::Immediate);
-            st = tx.status();
-            Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
-            if (!number) {
-                if (!checkCounter(db, counterField(kind))) return refused(number.status());
-                report(number.status());
-                return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            {
+                Transaction tx(db, TxMode::Immediate);
+                st = tx.status();
+                if (st) st = checkNewKey();
+                Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
+                if (!number) st = number.status();
+                if (st) st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
+                if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
+                if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
+                if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
+                if (st) st = schet.post();
+                if (st) st = schet.applyUpdates();
+                if (st) st = lines.applyUpdates();
+                if (st) st = tx.commit();
             }
-            st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
-            if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
-            if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
-            if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
-            if (st) st = schet.post();
-            if (st) st = schet.applyUpdates();
-            if (st) st = lines.applyUpdates();
-            if (st) st = tx.commit();
+            if (st || st.kind() != ErrorKind::Duplicate || db.inTransaction()) break;
         }
         if (!st) {
             // The batches are pending again; the document stays new: no kind, number or rates
@@ -434,8 +464,7 @@ bool TBilling::SchetSaveClick()
             schet.locate(QStringLiteral("Код"), m_newKey);
             for (const char *f : {"Номер", "Тип", "нНДС", "нНСП"}) schet.setValue(QString::fromUtf8(f), QVariant());
             schet.post();
-            report(st);
-            return false;
+            return refused(st);
         }
         m_newKey = QVariant();
         // The firm record shows the counter as the database now holds it.

@@ -76,6 +76,9 @@ protected:
 private:
     bool hasClient() const;
     bool keyTaken(int key, Status &failure);
+    // Inside the save: the new document's key, drawn again for its header and lines when another
+    // desk has taken it since it was opened.
+    Status checkNewKey();
     void showStored();
     void navigate(void (Dataset::*move)());
     void updateNewShet();

@@ -523,6 +523,58 @@ bool Dataset::hasPendingChanges() const
     return !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
 }
 
+Result<int> Dataset::renumberPending(const QString &field, const QVariant &from, const QVariant &to)
+{
+    const int col = fieldIndex(field);
+    if (col < 0) return Status::failure(QStringLiteral("В «%1» нет поля «%2».").arg(m_def->name, field));
+    auto coerced = coerceValue(m_def->fields[col], to);
+    if (!coerced) return coerced.status();
+    auto was = coerceValue(m_def->fields[col], from);
+    if (!was) return was.status();
+    if (Status st = autoPost(); !st) return st;
+    int changed = 0;
+    for (auto *batch : {&m_inserts, &m_updates}) {
+        for (Record &r : *batch) {
+            if (!sameValue(r.v[col], *was)) continue;
+            r.v[col] = *coerced;
+            computeRow(r);
+            ++changed;
+        }
+    }
+    if (changed == 0) return 0;
+    // Read again: the rows shown take the batch as it now is.
+    m_keepRid = currentRowId();
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+    return changed;
+}
+
+Result<int> Dataset::dropNewRows(const QString &field, const QVariant &value)
+{
+    const int col = fieldIndex(field);
+    if (col < 0) return Status::failure(QStringLiteral("В «%1» нет поля «%2».").arg(m_def->name, field));
+    auto wanted = coerceValue(m_def->fields[col], value);
+    if (!wanted) return wanted.status();
+    if (m_state == State::Insert && sameValue(m_buf.v[col], *wanted)) cancel();
+    if (Status st = autoPost(); !st) return st;
+    int dropped = 0;
+    for (auto it = m_inserts.begin(); it != m_inserts.end();) {
+        if (sameValue(it->v[col], *wanted)) {
+            it = m_inserts.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped == 0) return 0;
+    m_keepRid = 0;
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+    return dropped;
+}
+
 Status Dataset::applyUpdates()
 {
     if (Status st = autoPost(); !st) return st;

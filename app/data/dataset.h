@@ -87,6 +87,12 @@ public:
     Status remove();
 
     bool hasPendingChanges() const;
+    // Every pending row, new or edited, whose `field` holds `from` gets `to`: a number drawn
+    // again where it is written follows into every row that carries it. Returns how many.
+    Result<int> renumberPending(const QString &field, const QVariant &from, const QVariant &to);
+    // Drops the new rows not yet written whose `field` holds `value` (a record whose first write
+    // failed, taken back whole); stored rows and their edits stay.
+    Result<int> dropNewRows(const QString &field, const QVariant &value);
     // Writes the pending batch (posting a row being edited first) in one transaction. On failure
     // the database is as it was and the batch stays pending.
     Status applyUpdates();

@@ -94,14 +94,34 @@ void configure(QSqlDatabase &db, const ConnectionSettings &s)
     db.setConnectOptions(options.join(u';'));
 }
 
-QString describe(const QSqlDatabase &db)
+namespace {
+PGconn *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver's handle is the PGconn, named by the struct behind the typedef.
     const char *type = handle.isValid() ? handle.typeName() : nullptr;
     if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
-        if (PGconn *c = *static_cast<PGconn *const *>(handle.data())) return described(c);
+        return *static_cast<PGconn *const *>(handle.data());
+    return nullptr;
+}
+} // namespace
+
+QString describe(const QSqlDatabase &db)
+{
+    if (PGconn *c = handleOf(db)) return described(c);
     return db.databaseName();
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen()) return false;
+    PGconn *c = handleOf(db);
+    if (!c) return false;
+    // A session ended by the server leaves its last words and then the closed socket to be
+    // read, one read each; on a live one a read takes what has come, if anything, and returns.
+    for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK; ++i)
+        if (!PQconsumeInput(c)) break;
+    return PQstatus(c) != CONNECTION_OK;
 }
 
 Status explainFailure(const ConnectionSettings &s, const QString &detail)
