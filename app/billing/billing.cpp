@@ -105,7 +105,7 @@ void TBilling::SelectSchet()
     Dataset &schet = m_data.Schet;
     TSchetPage &p = *m_page;
     // A document being entered stays the shown one whatever moved the cursor.
-    if (!m_newKey.isNull()) schet.locate(QStringLiteral("Код"), m_newKey);
+    if (!m_newKey.isNull()) schet.locateRowId(m_newRow);
     const int count = schet.recordCount();
     p.CountSchets->setText(count > 0 ? QStringLiteral("%1/%2").arg(schet.recNo()).arg(count) : QStringLiteral("0/0"));
     const QString lines = keyFilter(count > 0 ? schet.value(QStringLiteral("Код")) : QVariant());
@@ -260,6 +260,9 @@ bool TBilling::NewShetClick()
         return false;
     }
     m_newKey = key;
+    m_newRow = schet.currentRowId();
+    // Lines another desk saves under the same key meanwhile are not this document's.
+    m_data.Uslugi.setNewRowsOnly(true);
     // Its client must stay the current one until it is saved.
     m_baza.setToolBar1Enabled(false);
     SelectSchet();
@@ -412,7 +415,7 @@ bool TBilling::SchetSaveClick()
 
     const bool isNew = !m_newKey.isNull();
     if (isNew) {
-        if (!schet.locate(QStringLiteral("Код"), m_newKey)) {
+        if (!schet.locateRowId(m_newRow)) {
             report(Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика.")));
             return false;
         }
@@ -461,12 +464,14 @@ bool TBilling::SchetSaveClick()
         if (!st) {
             // The batches are pending again; the document stays new: no kind, number or rates
             // until a save succeeds.
-            schet.locate(QStringLiteral("Код"), m_newKey);
+            schet.locateRowId(m_newRow);
             for (const char *f : {"Номер", "Тип", "нНДС", "нНСП"}) schet.setValue(QString::fromUtf8(f), QVariant());
             schet.post();
             return refused(st);
         }
         m_newKey = QVariant();
+        m_newRow = 0;
+        lines.setNewRowsOnly(false);
         // The firm record shows the counter as the database now holds it.
         report(m_data.Rekvesit.refresh());
     } else {

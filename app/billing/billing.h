@@ -98,6 +98,7 @@ private:
     QPointer<TSchetPage> m_page;
     QPointer<QToolButton> m_btFinds;
     QVariant m_newKey;
+    qint64 m_newRow = 0;   // the header row of the document being entered
 };
 
 } // namespace mirav::billing

@@ -126,6 +126,12 @@ Status Dataset::load() const
     m_loaded = true;
     m_rows.reset(*m_def);
     m_cur = -1;
+    if (m_newRowsOnly) {
+        for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
+            if (passes(*it)) m_rows << *it;
+        m_rows.sortByRid(&Dataset::orderKey);
+        return placeAfterLoad();
+    }
     const RowSourceDef &d = *m_def;
     QStringList cols;
     for (const auto &r : d.ridColumns) cols << quoteIdentifier(r);
@@ -191,6 +197,11 @@ Status Dataset::load() const
         if (added)
             m_rows.sortByRid(&Dataset::orderKey);
     }
+    return placeAfterLoad();
+}
+
+Status Dataset::placeAfterLoad() const
+{
     m_cur = m_rows.isEmpty() ? -1 : 0;
     if (m_keepRid)
         for (int i = 0; i < m_rows.size(); ++i)
@@ -533,13 +544,11 @@ Result<int> Dataset::renumberPending(const QString &field, const QVariant &from,
     if (!was) return was.status();
     if (Status st = autoPost(); !st) return st;
     int changed = 0;
-    for (auto *batch : {&m_inserts, &m_updates}) {
-        for (Record &r : *batch) {
-            if (!sameValue(r.v[col], *was)) continue;
-            r.v[col] = *coerced;
-            computeRow(r);
-            ++changed;
-        }
+    for (Record &r : m_inserts) {
+        if (!sameValue(r.v[col], *was)) continue;
+        r.v[col] = *coerced;
+        computeRow(r);
+        ++changed;
     }
     if (changed == 0) return 0;
     // Read again: the rows shown take the batch as it now is.
@@ -548,6 +557,27 @@ Result<int> Dataset::renumberPending(const QString &field, const QVariant &from,
     Q_EMIT rowsReset();
     Q_EMIT currentChanged();
     return changed;
+}
+
+bool Dataset::locateRowId(qint64 rowId)
+{
+    ensureLoaded();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.rid(i) == rowId) {
+            moveTo(i);
+            return m_cur == i;
+        }
+    return false;
+}
+
+void Dataset::setNewRowsOnly(bool on)
+{
+    if (m_newRowsOnly == on) return;
+    m_newRowsOnly = on;
+    m_keepRid = isOpen() ? currentRowId() : 0;
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
 }
 
 Result<int> Dataset::dropNewRows(const QString &field, const QVariant &value)

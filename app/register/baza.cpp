@@ -1003,10 +1003,16 @@ void TBaza::NewKlientClick()
 
     d.KKM.setFilter(QStringLiteral("№Заказчика = ") + QString::number(number));
     NewKKMClick();
+    // The client and its first device are written before the refresh shows them: the write may
+    // draw the number again, and the refresh must show the client under the number it got, not
+    // another desk's client under the one drawn first. A failed write takes the creation back
+    // whole, rather than leaving it to whichever save comes next.
+    if (d.KKM.isEmpty()) return dropNewClient(previous);
+    if (Status st = writeRegister(); !st) {
+        reportError(st);
+        return dropNewClient(previous);
+    }
     updateStatus();
-    // The refresh writes the client and its first device. Could it not, the creation is taken
-    // back whole (the reason has been told) rather than left for whichever save comes next.
-    if (m_newClient != 0) return dropNewClient(previous);
 
     if (base != BaseType::KKM) {
         d.KKM.setValue(QStringLiteral("ДатаТО"), today);
@@ -1169,6 +1175,7 @@ bool TBaza::btSaveClick()
         BusyCursor busy;
         const int tab = m_tabs->currentIndex();
         if (tab >= 0) m_tabs->setTabText(tab, deviceTabName(d.KKM.text(QStringLiteral("Модель"))));
+        const QVariant client = d.Klient.value(QStringLiteral("№"));
         for (Dataset *ds : d.oplata) {
             ds->close();
             ds->open();
@@ -1177,7 +1184,8 @@ bool TBaza::btSaveClick()
             ds->close();
             if (Status o = ds->open(); !o) reportError(o);
         }
-        d.Klient.last();
+        // The client just created: the newest in the table may be another desk's.
+        if (client.isNull() || !d.Klient.locate(QStringLiteral("№"), client)) d.Klient.last();
         // Reopening went back to the first device; the selected tab and the month cells show
         // the one just edited.
         if (tab > 0) d.KKM.setRecNo(tab + 1);

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
 #include <QToolButton>
 
 using namespace mirav;
@@ -161,6 +162,48 @@ void keepOut(const test::TestDb &t, bool out)
         qFatal("%s", qPrintable(q.lastError().text()));
 }
 
+// A desk in a process of its own, started by the test: `count` times a new client with its
+// device saved, then a new billing document saved; every message is a failure, told on stderr.
+int runDesk(const QString &where, const QString &label, int count)
+{
+    FixedClock clock{kNow};   // one minute for all: the draws of the two desks meet
+    Clock::set(&clock);
+    ScriptedAsker asker;
+    Asker::set(&asker);
+    ConnectionSettings s;
+    if (test::onServer()) {
+        s.engine = Engine::PostgreSQL;
+        s.databaseName = where;
+    }
+    Database db;
+    if (Status st = db.open(test::onServer() ? QString() : where, s); !st) qFatal("%s", qPrintable(st.toString()));
+    int failures = 0;
+    {
+        auto p = Program::assemble(db);
+        if (!p) qFatal("%s", qPrintable(p.status().toString()));
+        Desk desk;
+        desk.program = std::move(p.value());
+        TBaza &baza = desk.baza();
+        baza.FormActivate();
+        for (int i = 0; i < count; ++i) {
+            baza.NewKlientClick();
+            baza.data().Klient.setValue(QStringLiteral("Имя"), QStringLiteral("Заказчик %1-%2").arg(label).arg(i));
+            if (!baza.btSaveClick()) ++failures;
+            baza.btnSchetClick();
+            if (!desk.bill().NewShetClick()) {
+                ++failures;
+                continue;
+            }
+            desk.typeService(QStringLiteral("Ремонт %1-%2").arg(label).arg(i));
+            if (!desk.bill().SchetSaveClick()) ++failures;
+        }
+    }
+    for (const auto &a : asker.asked) std::fprintf(stderr, "%s\n", qPrintable(a.text));
+    Asker::set(nullptr);
+    Clock::set(nullptr);
+    return failures > 0 || !asker.asked.isEmpty() ? 1 : 0;
+}
+
 } // namespace
 
 class TstDesks : public QObject {
@@ -235,8 +278,27 @@ private Q_SLOTS:
         QCOMPARE(f.count("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 4);
     }
 
-    // Two desks open a new billing document in one minute and get one key: the second save
-    // takes another key for its header and lines, and the next number of the kind.
+    // A desk saving the client it creates goes on showing that client, though another desk has
+    // created a newer one meanwhile.
+    void savedNewClientStaysShown()
+    {
+        Fixture f;
+        Desk &a = f.desk();
+        Desk &b = f.desk();
+        a.baza().NewKlientClick();
+        const int mine = a.data().Klient.value("№").toInt();
+        b.baza().NewKlientClick();
+        QVERIFY(b.baza().btSaveClick());
+        QVERIFY(a.data().Klient.setValue("Имя", QStringLiteral("Мой")).ok());
+        QVERIFY(a.baza().btSaveClick());
+        QCOMPARE(a.data().Klient.value("№").toInt(), mine);
+        QCOMPARE(a.data().Klient.value("Имя").toString(), QStringLiteral("Мой"));
+        QVERIFY(f.asker.asked.isEmpty());
+    }
+
+    // Two desks open a new billing document in one minute and get one key: the second shows only
+    // its own lines meanwhile, and its save takes another key for its header and lines, and the
+    // next number of the kind.
     void twoDesksDrawOneDocumentKey()
     {
         Fixture f;
@@ -247,9 +309,16 @@ private Q_SLOTS:
             QVERIFY(d->bill().NewShetClick());
             QCOMPARE(d->bill().openDocumentKey().toInt(), kKey);
             d->bill().page()->VuborSchet->setCurrentIndex(1);
-            d->typeService(d == &a ? QStringLiteral("Ремонт А") : QStringLiteral("Ремонт Б"));
         }
+        a.typeService(QStringLiteral("Ремонт А"));
         QVERIFY(a.bill().SchetSaveClick());
+        // Read again, as any refresh of the page does: the other document shows in the list of
+        // the client's documents, its lines do not show under this one.
+        QVERIFY(b.data().Schet.refresh().ok());
+        QVERIFY(b.data().Uslugi.refresh().ok());
+        QCOMPARE(b.data().Schet.recordCount(), 2);
+        QCOMPARE(b.data().Uslugi.recordCount(), 1);
+        b.typeService(QStringLiteral("Ремонт Б"));
         QVERIFY2(b.bill().SchetSaveClick(), qPrintable(f.told().join(u'\n')));
         QVERIFY(f.asker.asked.isEmpty());
         QCOMPARE(f.texts("SELECT \"Код\" || '/' || \"Номер\" || '/' || \"Услуги\" FROM \"Счёт\" JOIN \"ДанныеСчётов\" "
@@ -264,6 +333,41 @@ private Q_SLOTS:
         b.typeService(QStringLiteral("Ещё"));
         QVERIFY(b.bill().SchetSaveClick());
         QCOMPARE(f.count("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 3);
+    }
+
+    // Two desks in two processes, each saving new clients and billing documents as fast as it
+    // can, all in one minute: every client and document gets a number of its own, and neither
+    // desk is refused once.
+    void twoProcessesSaveTogether()
+    {
+        Fixture f;
+        constexpr int kEach = 40;
+        const QString where = test::onServer() ? f.t.settings().databaseName : f.t.path();
+        QProcess desks[2];
+        for (int i = 0; i < 2; ++i) {
+            desks[i].setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            desks[i].start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("desk"), where, QStringLiteral("AB").mid(i, 1), QString::number(kEach)});
+        }
+        for (QProcess &p : desks) {
+            QVERIFY(p.waitForFinished(300000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        QCOMPARE(f.count("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 1 + 2 * kEach);
+        QCOMPARE(f.count("SELECT count(*) FROM \"Заказчики\""), 1 + 2 * kEach);
+        QCOMPARE(f.count("SELECT count(*) FROM \"Аппараты\" WHERE \"№Заказчика\" IN (SELECT \"№\" FROM \"Заказчики\")"),
+                 1 + 2 * kEach);
+        QCOMPARE(f.count("SELECT count(DISTINCT \"Договор№\") FROM \"Заказчики\""), 2 * kEach);
+        QCOMPARE(f.count("SELECT \"Договор№\" FROM \"Фирма\""), 41 + 2 * kEach);
+        QCOMPARE(f.count("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 2 * kEach);
+        QCOMPARE(f.count("SELECT count(DISTINCT \"Номер\") FROM \"Счёт\""), 2 * kEach);
+        QCOMPARE(f.count("SELECT max(\"Номер\") FROM \"Счёт\""), 2 * kEach);
+        // Every line in its own document, for the client its desk had just created.
+        QCOMPARE(f.count("SELECT count(*) FROM \"ДанныеСчётов\" JOIN \"Счёт\" USING (\"Код\") JOIN \"Заказчики\" "
+                         "ON \"Заказчики\".\"№\" = \"Счёт\".\"№Заказчика\" "
+                         "WHERE replace(\"Услуги\", 'Ремонт ', '') = replace(\"Имя\", 'Заказчик ', '')"),
+                 2 * kEach);
+        QCOMPARE(f.count("SELECT count(*) FROM \"ДанныеСчётов\""), 2 * kEach);
     }
 
     // The server's connection is lost under a running desk: the next action connects again and
@@ -316,5 +420,8 @@ private Q_SLOTS:
     }
 };
 
-MIRAV_TEST_MAIN(TstDesks)
+// "tst_desks desk WHERE LABEL COUNT" is one desk of twoProcessesSaveTogether.
+QTEST_MAIN_WRAPPER(TstDesks, QTEST_MAIN_SETUP() if (argc == 5 && qstrcmp(argv[1], "desk") == 0) return runDesk(
+                                 QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+                   MIRAV_SKIP_WITHOUT_SERVER)
 #include "tst_desks.moc"
