@@ -14,6 +14,10 @@
 
 #include <libpq-fe.h>
 
+#ifndef Q_OS_WIN
+#include <poll.h>
+#endif
+
 namespace mirav::server {
 
 namespace {
@@ -95,6 +99,19 @@ void configure(QSqlDatabase &db, const ConnectionSettings &s)
 }
 
 namespace {
+// Whether something waits to be read on the socket, without waiting for it.
+bool readable(int socket)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(socket);
+    return true;
+#else
+    if (socket < 0) return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+#endif
+}
+
 PGconn *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -118,8 +135,8 @@ bool connectionLost(const QSqlDatabase &db)
     PGconn *c = handleOf(db);
     if (!c) return false;
     // A session ended by the server leaves its last words and then the closed socket to be
-    // read, one read each; on a live one a read takes what has come, if anything, and returns.
-    for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK; ++i)
+    // read, one read each; a live one has nothing waiting, mostly, and is not read at all.
+    for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK && readable(PQsocket(c)); ++i)
         if (!PQconsumeInput(c)) break;
     return PQstatus(c) != CONNECTION_OK;
 }
