@@ -447,6 +447,8 @@ bool TBilling::SchetSaveClick()
             {
                 Transaction tx(db, TxMode::Immediate);
                 st = tx.status();
+                if (st && !schet.locateRowId(m_newRow))
+                    st = Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика."));
                 if (st) st = checkNewKey();
                 Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
                 if (!number) st = number.status();

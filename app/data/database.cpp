@@ -87,6 +87,18 @@ void Database::restrictToOwner(const QString &filePath)
 #endif
 }
 
+QSqlDatabase Database::addConnection(const QString &path, bool readOnly)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driver(), m_connection);
+    if (m_settings.engine == Engine::PostgreSQL) {
+        server::configure(db, m_settings);
+    } else {
+        db.setDatabaseName(path);
+        if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+    return db;
+}
+
 Status Database::openConnection(const QString &path, bool readOnly)
 {
     close();
@@ -95,13 +107,7 @@ Status Database::openConnection(const QString &path, bool readOnly)
     m_lost = false;
     m_reconnectFailure = Status();
     const bool pg = m_settings.engine == Engine::PostgreSQL;
-    QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driver(), m_connection);
-    if (pg) {
-        server::configure(db, m_settings);
-    } else {
-        db.setDatabaseName(path);
-        if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    }
+    QSqlDatabase db = addConnection(path, readOnly);
     if (!db.open()) {
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
@@ -365,11 +371,12 @@ Status Database::ensureConnected()
 
 Status Database::reconnect()
 {
-    // Statements prepared in the session that ended went with it.
+    // Statements prepared in the session that ended went with it; its driver goes first, so
+    // that they are not freed one by one on a connection that is no more.
+    QSqlDatabase::removeDatabase(m_connection);
     for (QSqlQuery *q : std::as_const(m_cache)) delete q;
     m_cache.clear();
-    QSqlDatabase db = sql();
-    db.close();
+    QSqlDatabase db = addConnection(m_path, m_readOnly);
     m_sinceReconnect.start();
     const bool opened = db.open();
     m_reconnectMs = m_sinceReconnect.elapsed();
@@ -502,8 +509,8 @@ Status Database::failure(const QSqlError &error, const QString &sqlText, bool pr
                                    .arg(m_shownName),
                                detail, kind);
     case ErrorKind::Duplicate:
-        return Status::failure(QStringLiteral("Такая запись уже есть в базе данных: её только что записал другой "
-                                              "пользователь. Повторите действие."),
+        return Status::failure(QStringLiteral("Запись не сохранена: такая уже есть в базе данных (возможно, её только что "
+                                              "записал другой пользователь)."),
                                detail, kind);
     case ErrorKind::Other: case ErrorKind::BadSetting: break;
     }

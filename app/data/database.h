@@ -127,6 +127,7 @@ public:
 
 private:
     Status openConnection(const QString &path, bool readOnly = false);
+    QSqlDatabase addConnection(const QString &path, bool readOnly);
     // Between transactions, a connection the server ended is made again, with the same session
     // settings, before the next statement; inside one nothing can be carried over.
     Status ensureConnected();
