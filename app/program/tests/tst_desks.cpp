@@ -393,6 +393,11 @@ private Q_SLOTS:
         QVERIFY2(a.baza().btSaveClick(), qPrintable(f.told().join(u'\n')));
         QCOMPARE(f.texts("SELECT \"Имя\" FROM \"Заказчики\""), QStringLiteral("Первый, правка 1"));
         QTRY_VERIFY(f.asker.lastText().contains(QStringLiteral("восстановлено")));
+        // The new session waits for other desks as long as the first did.
+        QSqlQuery *q = nullptr;
+        QVERIFY(a.db.exec("SELECT current_setting('lock_timeout')", {}, &q).ok() && q->next());
+        QCOMPARE(q->value(0).toString(), QStringLiteral("2s"));
+        q->finish();
 
         // Away: the register and the billing save say why and keep the typing.
         a.baza().btnSchetClick();
