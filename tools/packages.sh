@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Installs the Debian packages the build, the program, its Debian package and the tests need, when
+# any is missing.
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libpq-dev postgresql libsqlite3-dev libssl-dev libzip-dev fonts-liberation fonts-dejavu-core poppler-utils
-      qt6-translations-l10n mdbtools-dev)
+      qt6-translations-l10n
+      dpkg-dev file lintian desktop-file-utils appstream man-db fontconfig)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

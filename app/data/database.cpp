@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "server.h"
+#include "startlocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,10 +58,7 @@ ConnectionSettings ConnectionSettings::server(const QString &iniPath)
     return s;
 }
 
-QString ConnectionSettings::defaultIniPath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mirav.ini"));
-}
+QString ConnectionSettings::defaultIniPath() { return findSettingsFile(StartFolders::ofThisProcess()); }
 
 Database::Database() : m_connection(QStringLiteral("mirav-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 

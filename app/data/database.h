@@ -16,7 +16,7 @@
 
 namespace mirav {
 
-// Installation settings, from "mirav.ini" beside the program.
+// Installation settings, from "mirav.ini" (startlocation.h says which one).
 struct ConnectionSettings {
     Engine engine = Engine::SQLite;
     QString password;   // the installation's database password: that of the old database files
@@ -33,7 +33,9 @@ struct ConnectionSettings {
     int waitSeconds = 10;
 
     static ConnectionSettings load(const QString &iniPath);
-    static QString defaultIniPath();   // beside the running program
+    // The settings file in force: the working folder's, else the one beside the program, else
+    // the user's own; empty when there is none.
+    static QString defaultIniPath();
     // The server named by libpq's conventions alone, with the installation's settings file
     // filling in what it names.
     static ConnectionSettings server(const QString &iniPath);

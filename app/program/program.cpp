@@ -10,6 +10,7 @@
 #include "registerdialogs.h"
 #include "settings.h"
 #include "userscomponent.h"
+#include "vypiska.h"
 
 namespace mirav {
 
@@ -20,6 +21,7 @@ Program::~Program()
     m_documents.reset();
     m_billing.reset();
     m_payments.reset();
+    m_vypiska.reset();
     m_registerDialogs.reset();
     m_users.reset();
     m_baza.reset();
@@ -44,6 +46,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_vypiska = std::make_unique<payments::TVypiska>(baza);
+    p->m_vypiska->install();
     p->m_billing = std::make_unique<billing::TBilling>(baza);
     p->m_billing->install();
     p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);

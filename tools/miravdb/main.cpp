@@ -30,9 +30,9 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+void printUsage(QTextStream &s)
 {
-    err() << "Использование:\n"
+    s << "Использование:\n"
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
              "  miravdb check FILE\n"
@@ -48,8 +48,16 @@ int usage()
              "(или PGHOST, PGPORT, PGDATABASE, PGUSER, pg_service.conf, ~/.pgpass):\n"
              "  miravdb create --server [--force], miravdb demo --server [--clients N],\n"
              "  miravdb check --server, miravdb import OLD.mdb --server [--password P] [--force],\n"
-             "  miravdb user --server list (и другие команды user).\n";
-    err().flush();
+             "  miravdb user --server list (и другие команды user).\n"
+             "  miravdb --help\n";
+    s.flush();
+}
+
+// A usage error: one line naming what is wrong, then the usage, all on standard error.
+int usage(const QString &reason = {})
+{
+    if (!reason.isEmpty()) err() << reason << '\n';
+    printUsage(err());
     return 2;
 }
 
@@ -67,10 +75,8 @@ int importCommand(const QString &oldFile, QStringList args)
 {
     ImportOptions o;
     if (args.removeAll(QStringLiteral("--server")) > 0) o.server = ConnectionSettings::server(ConnectionSettings::defaultIniPath());
-    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-'))) {
-        err() << "Не указан файл новой базы данных.\n";
-        return usage();
-    }
+    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-')))
+        return usage(QStringLiteral("import: не указан файл новой базы данных."));
     const QString newFile = o.server ? QString() : args.takeFirst();
     o.password = ConnectionSettings::load(ConnectionSettings::defaultIniPath()).password;
     for (int i = 0; i < args.size(); ++i) {
@@ -79,8 +85,7 @@ int importCommand(const QString &oldFile, QStringList args)
         } else if (args[i] == u"--password" && i + 1 < args.size()) {
             o.password = args[++i];
         } else {
-            err() << "Неизвестный параметр: " << args[i] << '\n';
-            return usage();
+            return usage(QStringLiteral("import: неизвестный параметр «%1».").arg(args[i]));
         }
     }
     // The progress line is rewritten in place on a terminal and left out of a redirected log.
@@ -146,15 +151,11 @@ int userCommand(const QString &file, const ConnectionSettings &settings, QString
 {
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
     const int wanted = action == u"list" ? 0 : action == u"add" ? 2 : action == u"passwd" || action == u"remove" ? 1 : -1;
-    if (wanted < 0 || args.size() != wanted) {
-        if (wanted < 0) err() << "Неизвестное действие с учётными записями: «" << action << "».\n";
-        else err() << "Неверное число параметров для «" << action << "».\n";
-        return usage();
-    }
-    if (action == u"add" && !accountRoles().contains(args[1])) {
-        err() << "Неизвестная роль «" << args[1] << "». Роли: " << accountRoles().join(QStringLiteral(", ")) << ".\n";
-        return usage();
-    }
+    if (action.isEmpty()) return usage(QStringLiteral("user: не указано действие (list, add, passwd, remove)."));
+    if (wanted < 0) return usage(QStringLiteral("user: неизвестное действие «%1».").arg(action));
+    if (args.size() != wanted) return usage(QStringLiteral("user %1: неверное число параметров.").arg(action));
+    if (action == u"add" && !accountRoles().contains(args[1]))
+        return usage(QStringLiteral("user add: неизвестная роль «%1». Роли: %2.").arg(args[1], accountRoles().join(QStringLiteral(", "))));
     Database db;
     if (Status st = db.open(file, settings); !st) return fail(st);
     if (action == u"list") {
@@ -191,9 +192,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() < 2) return usage();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--password") ++i;   // a password may read "-h"
+        else if (args[i] == u"--help" || args[i] == u"-h") {
+            printUsage(out());
+            return 0;
+        }
+    }
+    if (args.isEmpty()) return usage(QStringLiteral("Не указана команда."));
     const QString command = args.takeFirst();
+    static const QStringList commands = {QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("check"),
+                                         QStringLiteral("import"), QStringLiteral("user")};
+    if (!commands.contains(command)) return usage(QStringLiteral("Неизвестная команда «%1».").arg(command));
     if (command == u"import") {
+        if (args.isEmpty() || args.first().startsWith(u'-'))
+            return usage(QStringLiteral("import: не указан файл старой базы данных."));
         const QString oldFile = args.takeFirst();
         return importCommand(oldFile, args);
     }
@@ -201,18 +214,11 @@ int main(int argc, char **argv)
     const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
     const ConnectionSettings settings =
         onServer ? ConnectionSettings::server(ConnectionSettings::defaultIniPath()) : ConnectionSettings();
-    if (!onServer && args.isEmpty()) return usage();
+    // "miravdb create --force" must not make a database named "--force".
+    if (!onServer && (args.isEmpty() || args.first().startsWith(u'-')))
+        return usage(command + QStringLiteral(": не указан файл базы данных."));
     const QString file = onServer ? QString() : args.takeFirst();
     if (command == u"user") return userCommand(file, settings, args);
-    if (command != u"create" && command != u"demo" && command != u"check") {
-        err() << "Неизвестная команда: " << command << '\n';
-        return usage();
-    }
-    // "miravdb create --force" must not make a database named "--force".
-    if (file.startsWith(u'-')) {
-        err() << "Не указан файл базы данных.\n";
-        return usage();
-    }
     bool force = false;
     DemoOptions demo;
     for (int i = 0; i < args.size(); ++i) {
@@ -221,10 +227,8 @@ int main(int argc, char **argv)
             force = true;
             continue;
         }
-        if (a != u"--clients" && a != u"--seed") {
-            err() << "Неизвестный параметр: " << a << '\n';
-            return usage();
-        }
+        if (a != u"--clients" && a != u"--seed")
+            return usage(QStringLiteral("%1: неизвестный параметр «%2».").arg(command, a));
         const QString value = i + 1 < args.size() ? args[++i] : QString();
         bool ok = false;
         if (a == u"--clients") {
@@ -233,12 +237,10 @@ int main(int argc, char **argv)
         } else {
             demo.seed = value.toULongLong(&ok);
         }
-        if (!ok) {
-            err() << "Неверное значение " << a << ": «" << value << "». Нужно целое число"
-                  << (a == u"--clients" ? QStringLiteral(" от 0 до %1").arg(kMaxDemoClients) : QStringLiteral(" от 0"))
-                  << ".\n";
-            return usage();
-        }
+        if (!ok)
+            return usage(QStringLiteral("%1: неверное значение %2 «%3», нужно целое число %4.")
+                             .arg(command, a, value,
+                                  a == u"--clients" ? QStringLiteral("от 0 до %1").arg(kMaxDemoClients) : QStringLiteral("от 0")));
     }
 
     Database db;
@@ -263,6 +265,12 @@ int main(int argc, char **argv)
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
                      .arg(shown)
                      .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+        if (command == u"demo") {
+            QStringList logins;
+            for (const DemoAccount &a : demoAccounts()) logins << QStringLiteral("%1 (%2) — %3").arg(a.name, a.role, a.password);
+            out() << QStringLiteral("Вход в демонстрационную базу, пользователь (роль) — пароль: ")
+                  << logins.join(QStringLiteral("; ")) << ".\n";
+        }
         return 0;
     }
     if (command == u"check") {

@@ -1,7 +1,7 @@
 #include "windowscale.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "startlocation.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -39,11 +39,10 @@ double autoScale(QSize available, double dpi)
 void applyWindowScale(int &argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return;
-    // Beside the program, as the connection settings; there is no application object to ask yet.
-    QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (exe.isEmpty() && argc > 0) exe = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    const QString iniPath = QFileInfo(exe).dir().filePath(QStringLiteral("mirav.ini"));
-    const QString setting = QSettings(iniPath, QSettings::IniFormat).value(QStringLiteral("window/scale"), QStringLiteral("auto")).toString();
+    // The same file as the connection settings; there is no application object to ask yet.
+    const QString iniPath = findSettingsFile(StartFolders::ofThisProcess());
+    const QString setting = iniPath.isEmpty() ? QStringLiteral("auto")
+                                              : QSettings(iniPath, QSettings::IniFormat).value(QStringLiteral("window/scale"), QStringLiteral("auto")).toString();
     std::optional<double> factor = parseScale(setting);
     if (!factor) {
         // The screen is known only to an application object; this one only looks and goes.

@@ -19,7 +19,7 @@ std::optional<double> parseScale(const QString &setting);
 // Steps of 0.25, never below 1.
 double autoScale(QSize available, double dpi);
 
-// Sets the factor for the whole program from mirav.ini beside the program; to be called before
+// Sets the factor for the whole program from the settings file in force; to be called before
 // the application object is made. A factor given in QT_SCALE_FACTOR is left as it is.
 void applyWindowScale(int &argc, char **argv);
 
