@@ -3,9 +3,11 @@
 #include "asker.h"
 #include "billinglogic.h"
 #include "busycursor.h"
+#include "clientnumbers.h"
 #include "clock.h"
 #include "counter.h"
 #include "journaltexts.h"
+#include "registerlogic.h"
 #include "session.h"
 
 #include <QApplication>
@@ -53,6 +55,15 @@ TBilling::TBilling(TBaza &baza)
     connect(p.VuborSchet, &QComboBox::currentIndexChanged, this, &TBilling::VuborSchetSelect);
     connect(p.GridSchet, &TLinesGrid::appendRequested, this, [this]() { appendLine(); });
     connect(p.GridSchet, &TLinesGrid::removeRequested, this, &TBilling::removeLine);
+    p.GridSchet->lineCheck = [this](int row, int column, const QString &text) { return lineCheck(row, column, text); };
+    // The total follows the lines; it is counted once they are read, never to read them.
+    Dataset &lines = m_data.Uslugi;
+    const int service = lines.fieldIndex(QStringLiteral("Услуги"));
+    connect(&lines, &Dataset::valueChanged, this, [this, service](int column) {
+        if (column == service) serviceChosen();
+        showTotal();
+    });
+    for (auto signal : {&Dataset::rowsReset, &Dataset::stateChanged, &Dataset::loaded}) connect(&lines, signal, this, &TBilling::showTotal);
     // The grid's keys are seen before the main window's: Enter there hands the cell over instead
     // of moving on to the next control.
     qApp->installEventFilter(this);
@@ -104,13 +115,86 @@ void TBilling::SelectSchet()
     Dataset &schet = m_data.Schet;
     TSchetPage &p = *m_page;
     // A document being entered stays the shown one whatever moved the cursor.
-    if (!m_newKey.isNull()) schet.locate(QStringLiteral("Код"), m_newKey);
+    if (!m_newKey.isNull()) schet.locateRowId(m_newRow);
     const int count = schet.recordCount();
     p.CountSchets->setText(count > 0 ? QStringLiteral("%1/%2").arg(schet.recNo()).arg(count) : QStringLiteral("0/0"));
     const QString lines = keyFilter(count > 0 ? schet.value(QStringLiteral("Код")) : QVariant());
     if (m_data.Uslugi.filter() != lines) report(m_data.Uslugi.setFilter(lines));
     p.LabelNschet->setEnabled(count > 0);
     setEntryOpen(!m_newKey.isNull());
+    showTotal();
+}
+
+QVector<StoredLine> TBilling::storedLines(int row, std::optional<QVariant> quantity, std::optional<QVariant> price) const
+{
+    const Dataset &u = m_data.Uslugi;
+    const int q = u.fieldIndex(QStringLiteral("Количество")), p = u.fieldIndex(QStringLiteral("Цена"));
+    QVector<StoredLine> lines;
+    for (int r = 0, n = u.recordCount(); r < n; ++r) {
+        StoredLine l{u.valueAt(r, q), u.valueAt(r, p)};
+        if (r == row && quantity) l.quantity = *quantity;
+        if (r == row && price) l.price = *price;
+        lines.append(l);
+    }
+    return lines;
+}
+
+std::optional<QString> TBilling::lineCheck(int row, int column, const QString &text) const
+{
+    if (column != TLinesGrid::kQuantity && column != TLinesGrid::kPrice) return std::nullopt;
+    // The text alone was found good; what it makes of its line and of the document is weighed here.
+    QVariant value;
+    if (!text.trimmed().isEmpty()) {
+        if (column == TLinesGrid::kQuantity) value = text.trimmed().toLongLong();
+        else value = QVariant::fromValue(Money::parse(text).value_or(Money()));
+    }
+    const QVector<StoredLine> lines = column == TLinesGrid::kQuantity ? storedLines(row, value) : storedLines(row, {}, value);
+    if (row >= 0 && row < lines.size()) {
+        const StoredLine &l = lines[row];
+        const Money amount = lineAmount(l.quantity.isNull() ? 0 : l.quantity.toLongLong(),
+                                        l.price.isNull() ? Money() : l.price.value<Money>());
+        if (auto why = lineAmountError(amount)) return why;
+    }
+    return totalError(documentTotal(lines));
+}
+
+void TBilling::serviceChosen()
+{
+    Dataset &lines = m_data.Uslugi;
+    if (m_newKey.isNull() || lines.isEmpty()) return;
+    // A price typed or chosen by hand stays.
+    const QVariant price = lines.value(QStringLiteral("Цена"));
+    if (!price.isNull() && !price.value<Money>().isZero()) return;
+    const Dataset &list = m_data.ListUslugi;
+    const int name = list.fieldIndex(QStringLiteral("Наименование")), listPrice = list.fieldIndex(QStringLiteral("Цена"));
+    QVector<std::pair<QString, QVariant>> priceList;
+    for (int r = 0, n = list.recordCount(); r < n; ++r) priceList.append({list.valueAt(r, name).toString(), list.valueAt(r, listPrice)});
+    const auto chosen = chosenServicePrice(lines.text(QStringLiteral("Услуги")), maintenanceService(m_baza.registerKind()),
+                                           hasClient() ? m_data.Klient.value(QStringLiteral("Тариф")) : QVariant(), priceList);
+    if (!chosen) return;
+    const QString text = chosen->toShort();
+    // A price the document cannot carry is not brought in; the user types one.
+    if (lineCheck(lines.recNo() - 1, TLinesGrid::kPrice, text)) return;
+    report(lines.setValue(QStringLiteral("Цена"), QVariant::fromValue(*chosen)));
+}
+
+std::optional<QString> TBilling::printRefusal() const
+{
+    // A cell holding what it cannot take is refused by the save itself, with the cell's message;
+    // a cell it can take was weighed with the other lines already.
+    if (QWidget *editor = m_page->GridSchet->openEditor()) {
+        const QModelIndex ix = m_page->GridSchet->currentIndex();
+        if (m_page->GridSchet->refusal(ix.row(), ix.column(), LineDelegate::editorText(editor))) return std::nullopt;
+    }
+    return billing::printRefusal(storedLines());
+}
+
+void TBilling::showTotal()
+{
+    QLabel *label = m_page ? m_page->ItogoSchet : nullptr;
+    if (!label) return;
+    if (!m_data.Uslugi.isLoaded()) return;   // counted when they are read
+    label->setText(m_data.Schet.isEmpty() ? QString() : totalText(documentTotal(storedLines())));
 }
 
 void TBilling::showDocumentKind()
@@ -259,6 +343,9 @@ bool TBilling::NewShetClick()
         return false;
     }
     m_newKey = key;
+    m_newRow = schet.currentRowId();
+    // Lines another desk saves under the same key meanwhile are not this document's.
+    m_data.Uslugi.setNewRowsOnly(true);
     // Its client must stay the current one until it is saved.
     m_baza.setToolBar1Enabled(false);
     SelectSchet();
@@ -321,17 +408,38 @@ Status TBilling::fillLines(const QVector<BillLine> &lines)
     return st;
 }
 
-void TBilling::PredoplataTOSchet()
+void TBilling::PredoplataTOSchet(const QStringList &leaveOut)
 {
     const QVariant tariff = m_data.Klient.value(QStringLiteral("Тариф"));
     report(fillLines(prepaymentLines(maintenanceWord(m_baza.registerCaption()), Clock::today(),
-                                     tariff.isNull() ? Money() : tariff.value<Money>())));
+                                     tariff.isNull() ? Money() : tariff.value<Money>(), leaveOut)));
+}
+
+QStringList TBilling::paidPrepaymentMonths() const
+{
+    const QStringList months = prepaymentMonths(Clock::today());
+    QStringList paid;
+    // Each cell of the grid holds one (device, month) row; a month with an amount is settled.
+    for (const Dataset *cell : m_data.oplata) {
+        if (!cell || !cell->isOpen() || cell->isEmpty()) continue;
+        const QString label = cell->text(QStringLiteral("Месяц"));
+        if (months.contains(label) && !paid.contains(label) && !cell->value(QStringLiteral("Оплата")).isNull()) paid << label;
+    }
+    std::sort(paid.begin(), paid.end(), [&months](const QString &a, const QString &b) { return months.indexOf(a) < months.indexOf(b); });
+    return paid;
 }
 
 void TBilling::PredoplataSchetClick()
 {
+    if (!m_newKey.isNull() || !hasClient()) return;
+    // Months paid already are billed only when the user says so.
+    QStringList leaveOut = paidPrepaymentMonths();
+    if (!leaveOut.isEmpty() &&
+        Asker::current().ask(&m_baza, QStringLiteral("Предоплата ТО"), paidMonthsQuestion(leaveOut), Asker::Icon::Question,
+                             Asker::Buttons::YesNo) == Asker::Answer::Yes)
+        leaveOut.clear();
     if (!NewShetClick()) return;
-    PredoplataTOSchet();
+    PredoplataTOSchet(leaveOut);
 }
 
 void TBilling::N3Click()
@@ -376,6 +484,30 @@ bool TBilling::commitTyping()
     return true;
 }
 
+Status TBilling::checkNewKey()
+{
+    // Drawn when the document was opened and checked only now that no other desk draws: one may
+    // have saved a document with the same key since.
+    Database &db = m_baza.database();
+    if (Status st = lockNumberDraws(db); !st) return st;
+    Status failure;
+    auto taken = [&db, &failure](int k) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = documentKeyInUse(db, k);
+        if (!used) failure = used.status();
+        return !used || *used;
+    };
+    if (!taken(m_newKey.toInt())) return {};
+    if (!failure.ok()) return failure;
+    const int key = newDocumentKey(Clock::current().now(), randomBelow, taken);
+    if (!failure.ok()) return failure;
+    if (key == 0) return Status::failure(QStringLiteral("Не удалось подобрать код нового документа."));
+    for (Dataset *ds : {&m_data.Schet, &m_data.Uslugi})
+        if (auto moved = ds->renumberPending(QStringLiteral("Код"), m_newKey, key); !moved) return moved.status();
+    m_newKey = key;
+    return m_data.Uslugi.setFilter(keyFilter(key));
+}
+
 bool TBilling::SchetSaveClick()
 {
     BusyCursor busy;
@@ -387,7 +519,7 @@ bool TBilling::SchetSaveClick()
 
     const bool isNew = !m_newKey.isNull();
     if (isNew) {
-        if (!schet.locate(QStringLiteral("Код"), m_newKey)) {
+        if (!schet.locateRowId(m_newRow)) {
             report(Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика.")));
             return false;
         }
@@ -397,47 +529,55 @@ bool TBilling::SchetSaveClick()
             report(rates.status());
             return false;
         }
+        // The message follows what went wrong: only a counter the settings can put right sends
+        // the user there.
         auto refused = [&](const Status &why) {
-            report(Status::failure(QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. %2 Исправьте счётчик в "
-                                                  "окне «Настройки...» на странице «Текущие номера документов» и сохраните "
-                                                  "документ снова.")
-                                       .arg(kindCaption(kind), why.message()),
-                                   why.detail()));
+            const QString unsaved = QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. ").arg(kindCaption(kind));
+            report(why.kind() == ErrorKind::BadSetting
+                       ? Status::failure(unsaved + why.message() +
+                                             QStringLiteral(" Исправьте счётчик в окне «Настройки...» на странице «Текущие "
+                                                            "номера документов» и сохраните документ снова."),
+                                         why.detail())
+                       : Status::failure(unsaved + why.message(), why.detail()));
             return false;
         };
         if (Status st = checkCounter(db, counterField(kind)); !st) return refused(st);
 
         // The number, the header and the lines reach the database together or not at all; a
         // refused write leaves the counter where it was, so the next try takes the same number.
+        // A key another desk wrote while this one wrote it is drawn again.
         Status st;
-        {
-            Transaction tx(db, TxMode::Immediate);
-            st = tx.status();
-            Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
-            if (!number) {
-                if (!checkCounter(db, counterField(kind))) return refused(number.status());
-                report(number.status());
-                return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            {
+                Transaction tx(db, TxMode::Immediate);
+                st = tx.status();
+                if (st && !schet.locateRowId(m_newRow))
+                    st = Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика."));
+                if (st) st = checkNewKey();
+                Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
+                if (!number) st = number.status();
+                if (st) st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
+                if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
+                if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
+                if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
+                if (st) st = schet.post();
+                if (st) st = schet.applyUpdates();
+                if (st) st = lines.applyUpdates();
+                if (st) st = tx.commit();
             }
-            st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
-            if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
-            if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
-            if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
-            if (st) st = schet.post();
-            if (st) st = schet.applyUpdates();
-            if (st) st = lines.applyUpdates();
-            if (st) st = tx.commit();
+            if (st || st.kind() != ErrorKind::Duplicate || db.inTransaction()) break;
         }
         if (!st) {
             // The batches are pending again; the document stays new: no kind, number or rates
             // until a save succeeds.
-            schet.locate(QStringLiteral("Код"), m_newKey);
+            schet.locateRowId(m_newRow);
             for (const char *f : {"Номер", "Тип", "нНДС", "нНСП"}) schet.setValue(QString::fromUtf8(f), QVariant());
             schet.post();
-            report(st);
-            return false;
+            return refused(st);
         }
         m_newKey = QVariant();
+        m_newRow = 0;
+        lines.setNewRowsOnly(false);
         // The firm record shows the counter as the database now holds it.
         report(m_data.Rekvesit.refresh());
     } else {

@@ -70,53 +70,7 @@ QString sqliteFailure(sqlite3 *db, int code)
     }
 }
 
-// SQLite's online backup from a read-only connection of its own: one read transaction, so the
-// copy is the snapshot of its start while the program goes on writing through its own
-// connection. Empty when the copy is in place, otherwise why it is not.
-QString copyDatabase(const QString &dbPath, const QString &target)
-{
-    const QString scratch = target + QStringLiteral(".part");
-    removeScratch(scratch);
-    // The copy holds the clients' data: it is the owner's alone from its first byte. An empty
-    // file is an empty database to SQLite.
-    QFile empty(scratch);
-    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return writeFailure(target, empty.errorString());
-    empty.close();
-    sqlite3 *source = nullptr, *copy = nullptr;
-    QString failure;
-    int rc = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) failure = sqliteFailure(source, rc);
-    if (failure.isEmpty()) {
-        rc = sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) failure = writeFailure(target, QString::fromUtf8(sqlite3_errstr(rc)));
-    }
-    if (failure.isEmpty()) {
-        sqlite3_busy_timeout(source, 5000);
-        if (sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main")) {
-            const int step = sqlite3_backup_step(b, -1);
-            rc = sqlite3_backup_finish(b);
-            if (step != SQLITE_DONE) failure = sqliteFailure(nullptr, step);
-            else if (rc != SQLITE_OK) failure = sqliteFailure(copy, rc);
-        } else {
-            failure = sqliteFailure(copy, sqlite3_errcode(copy));
-        }
-        // The copy stands alone as one file, without a write-ahead log beside it.
-        if (failure.isEmpty() && (rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
-            failure = sqliteFailure(copy, rc);
-    }
-    sqlite3_close(copy);
-    sqlite3_close(source);
-    if (failure.isEmpty()) {
-        Database::restrictToOwner(scratch);
-        if (!replaceFile(scratch, target))
-            failure = QStringLiteral("не удаётся заменить файл «%1»").arg(QDir::toNativeSeparators(target));
-    }
-    removeScratch(scratch);
-    return failure;
-}
-
-// A server database through pg_dump; the reason as copyDatabase gives it.
+// A server database through pg_dump; the reason as copyDatabaseFile gives it in its detail.
 QString dumpDatabase(const ConnectionSettings &server, const QString &target)
 {
     const Status dumped = server::dump(server, target);
@@ -131,6 +85,60 @@ QString dumpDatabase(const ConnectionSettings &server, const QString &target)
 
 } // namespace
 
+// SQLite's online backup from a read-only connection of its own: one read transaction, so the
+// copy is the snapshot of its start while the program goes on writing through its own
+// connection. The detail of a failure is the reason, worded for the journal.
+Status copyDatabaseFile(const QString &dbPath, const QString &target)
+{
+    const QString scratch = target + QStringLiteral(".part");
+    removeScratch(scratch);
+    // The copy holds the clients' data: it is the owner's alone from its first byte. An empty
+    // file is an empty database to SQLite.
+    QFile empty(scratch);
+    QString failure;
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        failure = writeFailure(target, empty.errorString());
+    empty.close();
+    sqlite3 *source = nullptr, *copy = nullptr;
+    bool full = false;
+    int rc = SQLITE_OK;
+    if (failure.isEmpty()) {
+        rc = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) failure = sqliteFailure(source, rc);
+    }
+    if (failure.isEmpty()) {
+        rc = sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) failure = writeFailure(target, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+    if (failure.isEmpty()) {
+        sqlite3_busy_timeout(source, 5000);
+        if (sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main")) {
+            const int step = sqlite3_backup_step(b, -1);
+            rc = sqlite3_backup_finish(b);
+            if (step != SQLITE_DONE) failure = sqliteFailure(nullptr, rc = step);
+            else if (rc != SQLITE_OK) failure = sqliteFailure(copy, rc);
+        } else {
+            failure = sqliteFailure(copy, rc = sqlite3_errcode(copy));
+        }
+        // The copy stands alone as one file, without a write-ahead log beside it.
+        if (failure.isEmpty() && (rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            failure = sqliteFailure(copy, rc);
+        full = (rc & 0xff) == SQLITE_FULL;
+    }
+    sqlite3_close(copy);
+    sqlite3_close(source);
+    if (failure.isEmpty()) {
+        Database::restrictToOwner(scratch);
+        if (!replaceFile(scratch, target))
+            failure = QStringLiteral("не удаётся заменить файл «%1»").arg(QDir::toNativeSeparators(target));
+    }
+    removeScratch(scratch);
+    if (failure.isEmpty()) return {};
+    if (full)
+        return Status::failure(QStringLiteral("Диск, на который пишется резервная копия «%1», заполнен.").arg(target), failure);
+    return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target), failure);
+}
+
 BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
                            const ConnectionSettings &server)
 {
@@ -139,7 +147,7 @@ BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const Q
     const QString target = dir.filePath(backupFileName(today));
     out.failure = folderFailure(folder);
     if (out.failure.isEmpty())
-        out.failure = server.engine == Engine::PostgreSQL ? dumpDatabase(server, target) : copyDatabase(dbPath, target);
+        out.failure = server.engine == Engine::PostgreSQL ? dumpDatabase(server, target) : copyDatabaseFile(dbPath, target).detail();
     if (out.failure.isEmpty()) out.copy = target;
 
     if (!keep) return out;

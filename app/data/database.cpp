@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "server.h"
 #include "startlocation.h"
+#include "upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,18 +109,28 @@ Status Database::checkNewFileTarget(const QString &path, bool overwrite)
     return {};
 }
 
-Status Database::openConnection(const QString &path, bool readOnly)
+QSqlDatabase Database::addConnection(const QString &path, bool readOnly)
 {
-    close();
-    m_damage = Status();
-    const bool pg = m_settings.engine == Engine::PostgreSQL;
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driver(), m_connection);
-    if (pg) {
+    if (m_settings.engine == Engine::PostgreSQL) {
         server::configure(db, m_settings);
     } else {
         db.setDatabaseName(path);
         if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     }
+    return db;
+}
+
+Status Database::openConnection(const QString &path, bool readOnly, bool keepJournalMode)
+{
+    close();
+    m_damage = Status();
+    m_readOnly = readOnly;
+    m_keepJournalMode = keepJournalMode;
+    m_lost = false;
+    m_reconnectFailure = Status();
+    const bool pg = m_settings.engine == Engine::PostgreSQL;
+    QSqlDatabase db = addConnection(path, readOnly);
     if (!db.open()) {
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
@@ -143,7 +154,7 @@ Status Database::openConnection(const QString &path, bool readOnly)
                 detail);
         }
     }
-    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, readOnly)) q.exec(statement);
+    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, readOnly, keepJournalMode)) q.exec(statement);
     return {};
 }
 
@@ -191,7 +202,7 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                                   "запись в эту папку и запустите программу снова.")
                                        .arg(info.absolutePath()));
     }
-    if (settings.engine == Engine::SQLite && !readOnly) {
+    if (settings.engine == Engine::SQLite && access == Access::ReadWrite) {
         // Opening for work sets the journal mode and the file's rights; only our own file gets
         // them, so another program's file is looked at without changing anything first.
         if (Status st = openConnection(path, true); !st) return st;
@@ -200,11 +211,7 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
         const QString shown = m_shownName;
         close();
         if (!missing.isEmpty()) {
-            if (!ours)
-                return Status::failure(QStringLiteral("Файл «%1» — база данных другой программы: в нём нет таблиц Мирав. Файл "
-                                                      "оставлен как был. Положите в папку программы её базу miravs.mdb или "
-                                                      "восстановите базу из резервной копии miravs_дд.мм.гггг.bak.")
-                                           .arg(shown));
+            if (!ours) return foreignDatabase(Engine::SQLite, shown);
             QStringList named = missing.mid(0, 3);
             if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
             return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check» или "
@@ -214,18 +221,16 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
         }
     }
     // Before the first write, which makes the log and the index beside the file with its rights.
-    if (settings.engine == Engine::SQLite && !readOnly) restrictDatabaseToOwner(path);
-    if (Status st = openConnection(path, readOnly); !st) return st;
-    if (settings.engine == Engine::PostgreSQL && !readOnly) {
+    if (settings.engine == Engine::SQLite && access == Access::ReadWrite) restrictDatabaseToOwner(path);
+    if (Status st = openConnection(path, readOnly, access == Access::Upgrade); !st) return st;
+    if (access != Access::ReadWrite) return {};
+    if (settings.engine == Engine::PostgreSQL) {
         // A server database is made by hand and miravdb; one without our tables fails here, by name.
         const QStringList missing = missingObjects();
         if (missing.isEmpty()) return {};
         const QString shown = m_shownName;
         close();
-        if (missing.size() == Catalogue::instance().rowSources().size())
-            return Status::failure(QStringLiteral("В базе данных «%1» нет таблиц программы. Создайте их командой "
-                                                  "«miravdb create --server» или укажите в mirav.ini (name) базу программы.")
-                                       .arg(shown));
+        if (missing.size() == Catalogue::instance().rowSources().size()) return foreignDatabase(Engine::PostgreSQL, shown);
         QStringList named = missing.mid(0, 3);
         if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
         return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check --server».")
@@ -235,14 +240,26 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
     return {};
 }
 
+Status Database::foreignDatabase(Engine engine, const QString &shownName)
+{
+    if (engine == Engine::PostgreSQL)
+        return Status::failure(QStringLiteral("В базе данных «%1» нет таблиц программы. Создайте их командой "
+                                              "«miravdb create --server» или укажите в mirav.ini (name) базу программы.")
+                                   .arg(shownName));
+    return Status::failure(QStringLiteral("Файл «%1» — база данных другой программы: в нём нет таблиц Мирав. Файл "
+                                          "оставлен как был. Положите в папку программы её базу miravs.mdb или "
+                                          "восстановите базу из резервной копии miravs_дд.мм.гггг.bak.")
+                               .arg(shownName));
+}
+
 Status Database::readError(const QSqlQuery &q, const QString &sqlText) const
 {
     return q.lastError().isValid() ? failure(q.lastError(), sqlText) : Status();
 }
 
-Status Database::integrityCheck()
+Status Database::integrityCheck(bool quick)
 {
-    const QString sqlText = dialect().integrityCheck();
+    const QString sqlText = dialect().integrityCheck(quick);
     if (sqlText.isEmpty()) return {};
     QSqlQuery q(sql());
     q.setForwardOnly(true);
@@ -303,7 +320,7 @@ Status Database::createInTransaction(const QString &path, bool overwrite, const 
         if (Status st = openConnection(path); !st) return st;
     }
     if (Status st = begin(); !st) return st;
-    for (const QString &stmt : drops + Catalogue::instance().createStatements(m_settings.engine)) {
+    for (const QString &stmt : drops + Catalogue::instance().createStatements(m_settings.engine) + versionStatements(m_settings.engine)) {
         if (Status st = exec(stmt); !st) {
             rollback();
             return st;
@@ -338,7 +355,7 @@ Result<QStringList> Database::serverDrops(bool overwrite)
         if (have.contains(v)) drops << QStringLiteral("DROP VIEW %1 CASCADE").arg(quoteIdentifier(v));
     for (const QString &t : cat.tableNames())
         if (have.contains(t)) drops << QStringLiteral("DROP TABLE %1 CASCADE").arg(quoteIdentifier(t));
-    return drops;
+    return drops << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(versionTable()));
 }
 
 Status Database::advanceAutoNumbers()
@@ -371,8 +388,50 @@ void Database::close()
     }
 }
 
+Status Database::ensureConnected()
+{
+    if (m_depth > 0) return {};
+    if (!m_lost && !dialect().connectionLost(sql())) return {};
+    m_lost = true;
+    // An attempt that waited for a server out of reach answers the statements that follow it
+    // for a moment: one action runs many, and each would wait as long again.
+    if (!m_reconnectFailure.ok() && m_reconnectMs > 1000 && m_sinceReconnect.elapsed() < m_reconnectMs + 2000)
+        return m_reconnectFailure;
+    return reconnect();
+}
+
+Status Database::reconnect()
+{
+    // Statements prepared in the session that ended went with it; its driver goes first, so
+    // that they are not freed one by one on a connection that is no more.
+    QSqlDatabase::removeDatabase(m_connection);
+    for (QSqlQuery *q : std::as_const(m_cache)) delete q;
+    m_cache.clear();
+    QSqlDatabase db = addConnection(m_path, m_readOnly);
+    m_sinceReconnect.start();
+    const bool opened = db.open();
+    m_reconnectMs = m_sinceReconnect.elapsed();
+    if (!opened) {
+        m_reconnectFailure = Status::failure(
+            QStringLiteral("Соединение с базой данных «%1» потеряно, и соединиться с ней заново не удалось. Несохранённое "
+                           "не пропало: когда сервер снова будет доступен, повторите действие.")
+                .arg(m_shownName),
+            db.lastError().text(), ErrorKind::ConnectionLost);
+        return m_reconnectFailure;
+    }
+    m_lost = false;
+    m_reconnectFailure = Status();
+    QSqlQuery q(db);
+    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, m_readOnly, m_keepJournalMode)) q.exec(statement);
+    const QString told = QStringLiteral("Соединение с базой данных «%1» было потеряно и восстановлено.").arg(m_shownName);
+    if (m_noticeHandler) m_noticeHandler(told);
+    else qInfo().noquote() << told;
+    return {};
+}
+
 Result<QSqlQuery *> Database::prepared(const QString &sqlText)
 {
+    if (Status st = ensureConnected(); !st) return st;
     auto it = m_cache.constFind(sqlText);
     if (it != m_cache.cend()) return *it;
     auto *q = new QSqlQuery(sql());
@@ -392,6 +451,7 @@ Result<QSqlQuery *> Database::prepared(const QString &sqlText)
 
 Status Database::exec(const QString &sqlText, const QVariantList &binds, QSqlQuery **out)
 {
+    if (Status st = ensureConnected(); !st) return st;
     if (!dialect().preparable(sqlText)) {
         if (!binds.isEmpty()) return Status::failure(QStringLiteral("База данных не приняла запрос."), sqlText);
         auto *q = m_cache.value(QString());
@@ -446,37 +506,44 @@ bool Database::isMissingObject(const Status &status) { return !status.ok() && st
 Status Database::failure(const QSqlError &error, const QString &sqlText, bool preparing) const
 {
     const QString detail = error.text() + QStringLiteral(" — ") + sqlText;
-    switch (dialect().classify(error)) {
+    ErrorKind kind = dialect().classify(error);
+    if (kind != ErrorKind::ConnectionLost && dialect().connectionLost(sql())) kind = ErrorKind::ConnectionLost;
+    switch (kind) {
     case ErrorKind::Busy:
         return Status::failure(QStringLiteral("База данных «%1» занята другой программой: та записывает в неё данные и "
                                               "не отпускает её дольше %2 с. Подождите немного и повторите действие; если это "
                                               "повторяется, закройте другие программы, работающие с этой базой.")
                                    .arg(m_shownName)
                                    .arg(m_settings.waitSeconds),
-                               detail);
+                               detail, kind);
     case ErrorKind::ConnectionLost:
-        return Status::failure(QStringLiteral("Соединение с базой данных «%1» потеряно. Проверьте, что сервер работает и "
-                                              "доступен, и запустите программу снова.")
+        m_lost = true;
+        return Status::failure(QStringLiteral("Соединение с базой данных «%1» потеряно. Несохранённое не пропало: "
+                                              "повторите действие, и программа соединится с базой заново.")
                                    .arg(m_shownName),
-                               detail);
+                               detail, kind);
     case ErrorKind::Damaged: {
         const Status damaged = Status::failure(QStringLiteral("База данных «%1» повреждена: часть файла не читается. Восстановите её из "
                                               "резервной копии miravs_дд.мм.гггг.bak, лежащей рядом с программой, и "
                                               "проверьте командой «miravdb check».")
                                    .arg(m_shownName),
-                               detail);
+                               detail, kind);
         if (m_damage.ok()) m_damage = damaged;
         return damaged;
     }
-    case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail);
+    case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail, kind);
     case ErrorKind::TooComplex:
-        return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail);
+        return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail, kind);
     case ErrorKind::DiskFull:
         return Status::failure(QStringLiteral("Диск, на котором лежит база данных «%1», заполнен. Освободите место и "
                                               "повторите действие.")
                                    .arg(m_shownName),
-                               detail);
-    case ErrorKind::Other: break;
+                               detail, kind);
+    case ErrorKind::Duplicate:
+        return Status::failure(QStringLiteral("Запись не сохранена: такая уже есть в базе данных (возможно, её только что "
+                                              "записал другой пользователь)."),
+                               detail, kind);
+    case ErrorKind::Other: case ErrorKind::BadSetting: break;
     }
     return Status::failure(preparing ? QStringLiteral("База данных не приняла запрос.")
                                      : QStringLiteral("Не удалось записать или прочитать данные."),
@@ -489,6 +556,7 @@ Status Database::begin(TxMode mode)
         ++m_depth;
         return {};
     }
+    if (Status st = ensureConnected(); !st) return st;
     const QString text = dialect().beginTransaction(mode);
     QSqlQuery q(sql());
     if (!q.exec(text)) {
@@ -496,7 +564,7 @@ Status Database::begin(TxMode mode)
         return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
                                    ? QStringLiteral("Не удалось начать запись в базу данных.")
                                    : st.message(),
-                               st.detail());
+                               st.detail(), st.kind());
     }
     m_depth = 1;
     m_doomed = false;
@@ -522,7 +590,7 @@ Status Database::commit()
         return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
                                    ? QStringLiteral("Не удалось завершить запись в базу данных.")
                                    : st.message(),
-                               st.detail());
+                               st.detail(), st.kind());
     }
     m_depth = 0;
     m_undo.clear();
@@ -556,7 +624,8 @@ QStringList Database::objectNames() const
     QSqlQuery q(sql());
     q.setForwardOnly(true);
     if (q.exec(dialect().objectsQuery()))
-        while (q.next()) names << q.value(0).toString();
+        while (q.next())
+            if (const QString name = q.value(0).toString(); name != versionTable()) names << name;
     return names;
 }
 

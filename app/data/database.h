@@ -5,6 +5,7 @@
 #include "schema.h"
 #include "status.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -47,10 +48,12 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    enum class Access { ReadWrite, ReadOnly };
+    enum class Access { ReadWrite, ReadOnly, Upgrade };
     // Opens an existing database. For SQLite, `path` is the file; a missing, damaged or
     // foreign file is refused with a message that names it and says what to do, and so is a
     // file that cannot be written. ReadOnly looks at a file without changing anything in it.
+    // Upgrade opens for writing a database of any schema version, unchecked against the
+    // catalogue, and changes nothing in it before its first commit.
     Status open(const QString &path, const ConnectionSettings &settings = {}, Access access = Access::ReadWrite);
     // Creates the whole schema (the program itself never does this): a new SQLite file at
     // `path`, or on a server, in its database, which must hold no tables unless `overwrite`
@@ -99,9 +102,11 @@ public:
     // damaged file found at start-up ends the program.
     const Status &damage() const { return m_damage; }
     // The engine's own check of the whole file; a failure lists what it found.
-    Status integrityCheck();
+    Status integrityCheck(bool quick = false);
     // The failure names a table, view or field the file lacks.
     static bool isMissingObject(const Status &status);
+    // A file or server database that holds no tables of the program, as `open` refuses it.
+    static Status foreignDatabase(Engine engine, const QString &shownName);
 
     // Names of the tables and views of the file, system tables left out.
     QStringList objectNames() const;
@@ -118,6 +123,9 @@ public:
     using ErrorHandler = std::function<void(const Status &)>;
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     void report(const Status &status) const;
+    // What the user should know though nothing failed: a lost server connection made again.
+    using NoticeHandler = std::function<void(const QString &)>;
+    void setNoticeHandler(NoticeHandler handler) { m_noticeHandler = std::move(handler); }
 
 
     // Owner-only access to a database file or a copy of it; takes rights away, never adds any.
@@ -129,7 +137,12 @@ public:
     static Status checkNewFileTarget(const QString &path, bool overwrite);
 
 private:
-    Status openConnection(const QString &path, bool readOnly = false);
+    Status openConnection(const QString &path, bool readOnly = false, bool keepJournalMode = false);
+    QSqlDatabase addConnection(const QString &path, bool readOnly);
+    // Between transactions, a connection the server ended is made again, with the same session
+    // settings, before the next statement; inside one nothing can be carried over.
+    Status ensureConnected();
+    Status reconnect();
     // The statements that clear a server database of our objects before `create`; refused when
     // it holds tables and `overwrite` is not given.
     Result<QStringList> serverDrops(bool overwrite);
@@ -141,7 +154,14 @@ private:
     ConnectionSettings m_settings;
     QHash<QString, QSqlQuery *> m_cache;
     ErrorHandler m_errorHandler;
+    NoticeHandler m_noticeHandler;
     mutable Status m_damage;
+    bool m_readOnly = false;
+    bool m_keepJournalMode = false;
+    mutable bool m_lost = false;   // the server connection went away; made again at the next statement
+    Status m_reconnectFailure;     // the last attempt's, while it failed
+    QElapsedTimer m_sinceReconnect;   // since the last attempt began
+    qint64 m_reconnectMs = 0;         // how long it took
     int m_depth = 0;
     bool m_doomed = false;
     std::vector<std::function<void()>> m_undo;

@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include "money.h"
+#include "server.h"
 
 #include <QDate>
 #include <QTime>
@@ -63,6 +64,7 @@ public:
         default: break;
         }
         const QString text = error.databaseText();
+        if (text.startsWith(QStringLiteral("UNIQUE constraint failed"))) return ErrorKind::Duplicate;
         if (text.startsWith(QStringLiteral("no such "))) return ErrorKind::MissingObject;
         if (text.contains(QStringLiteral("too large")) || text.contains(QStringLiteral("too many")) ||
             text.contains(QStringLiteral("too big")) || text.contains(QStringLiteral("stack overflow")))
@@ -70,16 +72,20 @@ public:
         return ErrorKind::Other;
     }
 
+    bool connectionLost(const QSqlDatabase &) const override { return false; }
+    QString lockNumberDraws() const override { return {}; }
+
     QString driver() const override { return QStringLiteral("QSQLITE"); }
-    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode) const override
     {
         QStringList out{QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs)};
         // The journal mode is stored in the file itself: only a file opened for work gets it.
-        if (!readOnly) out << QStringLiteral("PRAGMA journal_mode=WAL");
+        if (!readOnly && !keepJournalMode) out << QStringLiteral("PRAGMA journal_mode=WAL");
         out << QStringLiteral("PRAGMA synchronous=NORMAL") << QStringLiteral("PRAGMA foreign_keys=OFF");
         return out;
     }
 
+    QString upgradeLock() const override { return {}; }   // BEGIN IMMEDIATE took it
     bool preparable(const QString &) const override { return true; }
 
     QString columnType(FieldType type) const override
@@ -105,7 +111,10 @@ public:
     QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
-    QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
+    QString integrityCheck(bool quick) const override
+    {
+        return quick ? QStringLiteral("PRAGMA quick_check(20)") : QStringLiteral("PRAGMA integrity_check(20)");
+    }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
 
@@ -122,6 +131,7 @@ public:
         if (state == QLatin1String("42P01") || state == QLatin1String("42703")) return ErrorKind::MissingObject;
         if (state == QLatin1String("54001") || state == QLatin1String("54000")) return ErrorKind::TooComplex;
         if (state == QLatin1String("53100")) return ErrorKind::DiskFull;
+        if (state == QLatin1String("23505")) return ErrorKind::Duplicate;
         if (state.startsWith(QLatin1String("XX"))) return ErrorKind::Damaged;
         if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
             (state.isEmpty() && error.type() == QSqlError::ConnectionError))
@@ -129,13 +139,19 @@ public:
         return ErrorKind::Other;
     }
 
+    bool connectionLost(const QSqlDatabase &db) const override { return server::connectionLost(db); }
+    // A lock of the session's own, held to the end of the transaction; the number is ours.
+    QString lockNumberDraws() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(7340561)"); }
+
     QString driver() const override { return QStringLiteral("QPSQL"); }
-    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    QStringList sessionSetup(int waitMs, bool readOnly, bool) const override
     {
         QStringList out{QStringLiteral("SET lock_timeout = %1").arg(waitMs)};
         if (readOnly) out << QStringLiteral("SET default_transaction_read_only = on");
         return out;
     }
+    // One key for every database of the program: the lock is the database's own anyway.
+    QString upgradeLock() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(7306648011930125)"); }
 
     // PREPARE takes queries and the four data statements only.
     bool preparable(const QString &sqlText) const override
@@ -183,7 +199,7 @@ public:
     }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, false); }
-    QString integrityCheck() const override { return {}; }
+    QString integrityCheck(bool) const override { return {}; }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };
 

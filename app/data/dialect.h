@@ -3,7 +3,9 @@
 // else asks the dialect, never which engine it is on.
 
 #include "schema.h"
+#include "status.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -14,17 +16,6 @@ namespace mirav {
 enum class TxMode {
     Deferred,    // takes the write lock at the first write
     Immediate,   // takes it at once: a transaction that reads before it writes cannot be overtaken
-};
-
-// What a failed statement means for whoever reads the message.
-enum class ErrorKind {
-    Other,
-    Busy,            // another program holds the lock longer than we wait
-    Damaged,         // the file cannot be read as a database
-    MissingObject,   // a table, view or field the statement names is not there
-    TooComplex,      // the engine's limits refuse the statement
-    DiskFull,
-    ConnectionLost,  // the server went away under an open connection
 };
 
 class Dialect {
@@ -43,8 +34,20 @@ public:
     // The Qt SQL driver.
     virtual QString driver() const = 0;
     // Run once on every new connection: how long a write waits for another desk's lock before
-    // it is refused as busy, and the engine's own settings.
-    virtual QStringList sessionSetup(int waitMs, bool readOnly) const = 0;
+    // it is refused as busy, and the engine's own settings. `keepJournalMode`: the file stays
+    // byte for byte as it is until the connection's first commit.
+    virtual QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode = false) const = 0;
+    // Taken inside the transaction of a schema upgrade, after its begin: a desk starting meanwhile
+    // waits for it. Empty where beginning the transaction already takes the write lock.
+    virtual QString upgradeLock() const = 0;
+
+    // Whether the connection is known to be gone: what the server sent since the last statement
+    // (a notice that it ends the session) is read first. An embedded file is never lost.
+    virtual bool connectionLost(const QSqlDatabase &db) const = 0;
+    // A statement that makes the saving transaction the only one drawing random numbers (client
+    // numbers, document keys) until it ends, so that one checked free stays free until written;
+    // empty where the transaction's write lock already does.
+    virtual QString lockNumberDraws() const = 0;
 
     // Whether the statement can be prepared; one that cannot (the server's DDL) runs as it
     // stands, and takes no bound values.
@@ -70,7 +73,8 @@ public:
     virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
     // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
     // empty when the engine keeps its files sound itself.
-    virtual QString integrityCheck() const = 0;
+    // `quick`: every page and record read, without matching the indexes to their tables.
+    virtual QString integrityCheck(bool quick = false) const = 0;
     // A condition that the column still holds the value bound to it, nulls included.
     virtual QString holds(const QString &quotedColumn) const = 0;
 };

@@ -222,6 +222,10 @@ TBaza::TBaza(Database &db, QWidget *parent)
         if (Status st = m_data->Rekvesit.refresh(); !st) reportError(st);
     });
     m_db.setErrorHandler([this](const Status &st) { reportError(st); });
+    // Told once the action that met it has run its course.
+    m_db.setNoticeHandler([this](const QString &text) {
+        QTimer::singleShot(0, this, [this, text]() { Asker::current().inform(this, kTitle, text); });
+    });
     qApp->installEventFilter(this);
     Interfejs(true);
 }
@@ -230,6 +234,7 @@ TBaza::~TBaza()
 {
     waitForBackup();
     m_db.setErrorHandler({});
+    m_db.setNoticeHandler({});
     // Controls bound to the datasets go before the datasets do.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -708,6 +713,7 @@ Status TBaza::FormCreate()
                                    .arg(m_db.shownName()));
     }
     m_session->load();
+    setVeiled(m_session->hasAccounts());
 
     m_billing->FormCreate();
     m_notebook->setCurrentIndex(0);
@@ -754,18 +760,43 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (!m_skipStartupCopy)
+        m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                        d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
     if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
+    // Cancelled, the login has closed the window; let in, the user sees the data now.
+    setVeiled(false);
     m_field->verificationNotice();
     m_started = true;
 }
 
+void TBaza::setVeiled(bool veiled)
+{
+    if (!veiled) {
+        delete std::exchange(m_veil, nullptr);
+        return;
+    }
+    if (m_veil) return;
+    auto *veil = new QFrame(this);
+    veil->setObjectName(QStringLiteral("LoginVeil"));
+    veil->setAutoFillBackground(true);
+    auto *text = new QLabel(QStringLiteral("Данные откроются после входа в систему."), veil);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto *l = new QVBoxLayout(veil);
+    l->setContentsMargins(0, 24, 0, 0);
+    l->addWidget(text);
+    veil->setGeometry(rect());
+    veil->raise();
+    veil->show();
+    m_veil = veil;
+}
+
 bool TBaza::event(QEvent *e)
 {
+    if (e->type() == QEvent::Resize && m_veil) m_veil->setGeometry(rect());
     // The first activation runs once the window is up; a window manager that does not activate
     // new windows must not keep the program waiting, so the first showing counts too.
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
@@ -960,13 +991,15 @@ void TBaza::NewKlientClick()
     const bool numbered = firm.value(QStringLiteral("АвтоДоговор")).toBool();
     if (numbered) {
         if (Status st = checkCounter(m_db, QStringLiteral("Договор№")); !st) {
-            Asker::current().inform(this, kTitle, contractNumberRefused(st));
+            if (st.kind() == ErrorKind::BadSetting) Asker::current().inform(this, kTitle, contractNumberRefused(st));
+            else reportError(st);
             return;
         }
     }
 
     m_juredich->setChecked(false);
     JuredichClick();
+    const QVariant previous = d.Klient.isEmpty() ? QVariant() : d.Klient.value(QStringLiteral("№"));
     clearTabs();
     m_inserting = true;
     auto fail = [this, &d](const Status &st) {
@@ -974,6 +1007,7 @@ void TBaza::NewKlientClick()
         d.Klient.cancel();
         m_inserting = false;
         m_contractRow = 0;
+        m_newClient = 0;
         updateStatus();
     };
     if (Status st = d.Klient.insert(); !st) return fail(st);
@@ -983,23 +1017,29 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("ПоВызывам"), false);
 
     const BaseType base = registerKind();
-    const QString service = base == BaseType::KKM ? QStringLiteral("ТО ККМ")
-                            : base == BaseType::Schetchiki ? QStringLiteral("ТО счётчиков")
-                                                            : QStringLiteral("ТО весов");
+    const QString service = maintenanceService(base);
     if (Status st = d.ListUslugi.setFilter(QStringLiteral("Наименование = '") + service + u'\''); !st) return fail(st);
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());
 
-    const int number = newClientNumber(
-        Clock::current().now(), [](int n) { return int(QRandomGenerator::global()->bounded(n)); },
-        [this](int n) { return clientNumberTaken(n); });
+    const int number = newClientNumber(Clock::current().now(), randomBelow, [this](int n) { return clientNumberTaken(n); });
     if (number == 0) return fail(Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика.")));
     d.Klient.setValue(QStringLiteral("№"), number);
     if (Status st = d.Klient.post(); !st) return fail(st);
+    m_newClient = number;
     if (numbered) m_contractRow = d.Klient.currentRowId();
 
     d.KKM.setFilter(QStringLiteral("№Заказчика = ") + QString::number(number));
     NewKKMClick();
+    // The client and its first device are written before the refresh shows them: the write may
+    // draw the number again, and the refresh must show the client under the number it got, not
+    // another desk's client under the one drawn first. A failed write takes the creation back
+    // whole, rather than leaving it to whichever save comes next.
+    if (d.KKM.isEmpty()) return dropNewClient(previous);
+    if (Status st = writeRegister(); !st) {
+        reportError(st);
+        return dropNewClient(previous);
+    }
     updateStatus();
 
     if (base != BaseType::KKM) {
@@ -1021,6 +1061,53 @@ void TBaza::NewKlientClick()
     EditDanie(true);
     // The operator starts with the client's name.
     findChild<QLineEdit *>(QStringLiteral("NameKlient"))->setFocus();
+}
+
+void TBaza::dropNewClient(const QVariant &previous)
+{
+    DataModule &d = *m_data;
+    const struct {
+        Dataset *ds;
+        const char *field;
+    } carriers[] = {{&d.KKM, "№Заказчика"}, {&d.Plata, "№Заказчика"}, {&d.Klient, "№"}};
+    for (const auto &c : carriers)
+        if (auto dropped = c.ds->dropNewRows(QString::fromUtf8(c.field), m_newClient); !dropped) reportError(dropped.status());
+    m_newClient = 0;
+    m_contractRow = 0;
+    m_inserting = false;
+    if (!previous.isNull()) d.Klient.locate(QStringLiteral("№"), previous);
+    updateStatus();
+}
+
+Status TBaza::checkNewClientNumber()
+{
+    // Drawn when the client was created and checked only now that no other desk draws: one may
+    // have written the same number since.
+    if (Status st = lockNumberDraws(m_db); !st) return st;
+    Status failure;
+    auto taken = [this, &failure](int n) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = clientNumberInUse(m_db, n);
+        if (!used) failure = used.status();
+        return !used || *used;
+    };
+    if (!taken(m_newClient)) return {};
+    if (!failure.ok()) return failure;
+    const int number = newClientNumber(Clock::current().now(), randomBelow, taken);
+    if (!failure.ok()) return failure;
+    if (number == 0) return Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика."));
+    DataModule &d = *m_data;
+    const struct {
+        Dataset *ds;
+        const char *field;
+    } carriers[] = {{&d.Klient, "№"}, {&d.KKM, "№Заказчика"}, {&d.Plata, "№Заказчика"}};
+    for (const auto &c : carriers)
+        if (auto moved = c.ds->renumberPending(QString::fromUtf8(c.field), m_newClient, number); !moved) return moved.status();
+    m_newClient = number;
+    // Its devices and documents are shown by its number.
+    for (Dataset *ds : {&d.KKM, &d.Plata})
+        if (Status st = ds->setFilter(perClientFilter(QStringLiteral("№Заказчика"), number)); !st) return st;
+    return {};
 }
 
 Status TBaza::writeDevices()
@@ -1063,11 +1150,27 @@ Status TBaza::writeRegister()
         if (ds->isEditing() || ds->hasPendingChanges()) pending = true;
     // The save runs at every refresh; with nothing to write it must not take the write lock.
     if (!pending) return {};
+    // A new client's number written by another desk while this one wrote it: drawn again.
+    Status st;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        st = writeRegisterOnce();
+        if (st || st.kind() != ErrorKind::Duplicate || m_newClient == 0 || m_db.inTransaction()) break;
+    }
+    return st;
+}
+
+Status TBaza::writeRegisterOnce()
+{
+    DataModule &d = *m_data;
     Transaction tx(m_db, TxMode::Immediate);
     if (!tx) return tx.status();
+    if (m_newClient != 0)
+        if (Status st = checkNewClientNumber(); !st) return st;
     if (m_contractRow != 0 && d.Klient.currentRowId() == m_contractRow) {
         const auto contract = takeCounter(m_db, QStringLiteral("Договор№"));
-        if (!contract) return Status::failure(contractNumberRefused(contract.status()), contract.status().detail());
+        if (!contract && contract.status().kind() == ErrorKind::BadSetting)
+            return Status::failure(contractNumberRefused(contract.status()), contract.status().detail());
+        if (!contract) return contract.status();
         Status st = d.Klient.setValue(QStringLiteral("Договор№"), *contract);
         if (st) st = d.Klient.post();
         if (!st) return st;
@@ -1076,6 +1179,7 @@ Status TBaza::writeRegister()
     if (Status st = writeDevices(); !st) return st;
     if (Status st = d.Plata.applyUpdates(); !st) return st;
     if (Status st = tx.commit(); !st) return st;
+    m_newClient = 0;
     if (m_contractRow != 0 && !d.Klient.hasPendingChanges()) {
         m_contractRow = 0;
         // The firm record read at start still holds the old counter; show the new one.
@@ -1099,6 +1203,7 @@ bool TBaza::btSaveClick()
         BusyCursor busy;
         const int tab = m_tabs->currentIndex();
         if (tab >= 0) m_tabs->setTabText(tab, deviceTabName(d.KKM.text(QStringLiteral("Модель"))));
+        const QVariant client = d.Klient.value(QStringLiteral("№"));
         for (Dataset *ds : d.oplata) {
             ds->close();
             ds->open();
@@ -1107,7 +1212,8 @@ bool TBaza::btSaveClick()
             ds->close();
             if (Status o = ds->open(); !o) reportError(o);
         }
-        d.Klient.last();
+        // The client just created: the newest in the table may be another desk's.
+        if (client.isNull() || !d.Klient.locate(QStringLiteral("№"), client)) d.Klient.last();
         // Reopening went back to the first device; the selected tab and the month cells show
         // the one just edited.
         if (tab > 0) d.KKM.setRecNo(tab + 1);
@@ -1126,6 +1232,7 @@ void TBaza::offerReread(const Status &conflict)
         return;
     DataModule &d = *m_data;
     m_contractRow = 0;
+    m_newClient = 0;
     m_inserting = false;
     for (Dataset *ds : {&d.Klient, &d.KKM, &d.Plata}) {
         ds->cancelUpdates();
@@ -1420,6 +1527,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
         focusNextChild();
         return true;
     }
+    // F1 is the key users press for help: on the contract page, where it has no page to show, it
+    // opens the about box.
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && m_notebook->currentIndex() == 0) {
+        mnAboutsClick();
+        return true;
+    }
     if (mods == Qt::NoModifier && (key == Qt::Key_F1 || key == Qt::Key_F2 || key == Qt::Key_F3)) {
         QToolButton *b = key == Qt::Key_F1 ? m_btnDog : key == Qt::Key_F2 ? m_btnSchet : m_btnOlpata;
         if (b->isEnabled()) b->click();
@@ -1440,7 +1553,16 @@ bool TBaza::keyPreview(QKeyEvent *k)
 bool TBaza::eventFilter(QObject *watched, QEvent *e)
 {
     switch (e->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+        // No shortcut reaches a veiled window: the override is taken, the key then swallowed.
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) {
+            e->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) return true;
         // The window sees keys before its controls: once per key, at the control that has it.
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w->window() != this) break;

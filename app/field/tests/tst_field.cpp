@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -827,7 +828,9 @@ private Q_SLOTS:
         n.ButtonReport->click();
         QCOMPARE(f.output.previews.size(), 1);
         QCOMPARE(textsOf(f.output.previews.first(), "QRLabelTitle"), QStringList{"Весы с истекающей поверкой."});
-        QTest::keyClick(&n, Qt::Key_Escape);
+        n.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&n));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!n.isVisible());
         QVERIFY(!n.Timer1->isActive());
     }

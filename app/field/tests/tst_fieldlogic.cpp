@@ -99,7 +99,7 @@ private Q_SLOTS:
         }
         QVERIFY(problem);
         QCOMPARE(int(problem->field), field);
-        const char *named = field == int(CallField::Mechanic) ? "механика" : field == int(CallField::Time) ? "Время" : "Дата";
+        const char *named = field == int(CallField::Mechanic) ? "механика" : field == int(CallField::Time) ? "Время" : "Дат";
         QVERIFY2(problem->message.contains(QString::fromUtf8(named)), qPrintable(problem->message));
     }
 

@@ -6,11 +6,13 @@
 #include "jetfile.h"
 #include "money.h"
 #include "passwords.h"
+#include "upgrade.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -192,6 +194,11 @@ private Q_SLOTS:
         QVERIFY(Passwords::verify(QStringLiteral("тайна"), record).ok);
         QVERIFY(!Passwords::verify(QStringLiteral("тайнa"), record).ok);
         QVERIFY(Passwords::isRecord(cell(db, QStringLiteral("Пользователи"), 1, QStringLiteral("Пароль")).toString()));
+        // The new database records the version of its schema.
+        QSqlQuery *q = nullptr;
+        QVERIFY(db.exec(QStringLiteral("SELECT \"Версия\" FROM \"ВерсияБазы\""), {}, &q).ok() && q->next());
+        QCOMPARE(q->value(0).toInt(), schemaVersion());
+        q->finish();
     }
 
     void duplicatesAndBadValuesAreResolvedAndReported()
