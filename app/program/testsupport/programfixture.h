@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "demo.h"
 #include "program.h"
+#include "reportoutput.h"
 #include "testdb.h"
 
 #include <QDialog>
@@ -24,6 +25,20 @@ inline const QDateTime kNow(QDate(2024, 3, 15), QTime(9, 5));
 
 // Password records of test accounts take few iterations, so that every check is quick.
 constexpr int kTestIterations = 1000;
+
+// What would have gone to the screen or the printer; a print ends as `printResult` says, and only
+// a finished one is kept.
+class RecordingOutput : public report::ReportOutput {
+public:
+    void preview(const report::Document &doc) override { previews.append(doc); }
+    report::RunResult print(const report::Document &doc) override
+    {
+        if (printResult == report::RunResult::Done) prints.append(doc);
+        return printResult;
+    }
+    QVector<report::Document> previews, prints;
+    report::RunResult printResult = report::RunResult::Done;
+};
 
 struct Setup {
     QDateTime now = kNow;   // null: the system clock runs, as for a benchmark
