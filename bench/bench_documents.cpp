@@ -69,10 +69,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    const int pdfArg = static_cast<int>(args.indexOf(QStringLiteral("--pdf")));
-    const QString pdfDir = pdfArg > 0 ? args.value(pdfArg + 1) : QString();
-    if (!pdfDir.isEmpty()) QDir().mkpath(pdfDir);
+    const QString pdfDir = bench::pdfFolder(app.arguments());
 
     test::ProgramFixture fx({.now = {}, .demoClients = 300, .demoSeed = 3});
     const QDate today = QDate::currentDate();
