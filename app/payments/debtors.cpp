@@ -49,27 +49,16 @@ Status DebtorList::read()
 
     Transaction snapshot(m_db);
     if (!snapshot) return snapshot.status();
-    Dataset clients(m_db, QStringLiteral("debtorsClients"), Catalogue::clientTable(), Dataset::Writes::Batch);
-    Dataset devices(m_db, QStringLiteral("debtorsDevices"), Catalogue::deviceTable(), Dataset::Writes::Batch);
-    Dataset months(m_db, QStringLiteral("debtorsMonths"), QStringLiteral("Оплата"), Dataset::Writes::Batch);
-    for (Dataset *ds : {&clients, &devices, &months})
-        if (Status st = ds->open(); !st) return st;
     // Only an empty month up to today can be owed; the rule looks at the rest itself.
-    if (Status st = months.setFilter(QStringLiteral("[Оплата] = null and [ДатаМ] <= #%1#").arg(formatDate(today))); !st) return st;
-
+    auto months = readOpenMonths(m_db, today);
+    if (!months) return months.status();
     QHash<qint64, QVector<MonthRow>> open;
-    {
-        const int code = months.fieldIndex(QStringLiteral("Код")), label = months.fieldIndex(QStringLiteral("Месяц")),
-                  first = months.fieldIndex(QStringLiteral("ДатаМ"));
-        const int rows = months.recordCount();
-        for (int r = 0; r < rows; ++r) {
-            const QVariant device = months.valueAt(r, code);
-            if (device.isNull()) continue;
-            open[device.toLongLong()] << MonthRow{months.valueAt(r, label).toString(), months.valueAt(r, first).toDate(), true, true};
-        }
-        months.close();
-    }
+    for (const OpenMonth &m : *months) open[m.device] << MonthRow{m.label, m.first, true, true};
+    auto devices = readWorkingDevices(m_db);
+    if (!devices) return devices.status();
 
+    Dataset clients(m_db, QStringLiteral("debtorsClients"), Catalogue::clientTable(), Dataset::Writes::Batch);
+    if (Status st = clients.open(); !st) return st;
     QHash<qint64, int> clientRow;
     {
         const int no = clients.fieldIndex(QStringLiteral("№"));
@@ -79,47 +68,38 @@ Status DebtorList::read()
     }
 
     QHash<qint64, int> debtorOf;   // client № → index into m_debtors
-    const int owner = devices.fieldIndex(QStringLiteral("№Заказчика")), no = devices.fieldIndex(QStringLiteral("№")),
-              kindCol = devices.fieldIndex(QStringLiteral("Тип")), model = devices.fieldIndex(QStringLiteral("Модель")),
-              dateTO = devices.fieldIndex(QStringLiteral("ДатаТО")), archive = devices.fieldIndex(QStringLiteral("Архив"));
     const int tariffCol = clients.fieldIndex(QStringLiteral("Тариф")), onCallCol = clients.fieldIndex(QStringLiteral("ПоВызывам"));
     const int fieldCount = clients.fieldCount();
-    const int rows = devices.recordCount();
-    for (int r = 0; r < rows; ++r) {
-        if (devices.valueAt(r, archive).toBool()) continue;
-        const QVariant kindValue = devices.valueAt(r, kindCol), client = devices.valueAt(r, owner);
-        const int kind = kindValue.isNull() ? -1 : kindValue.toInt();
-        if (kind < 0 || kind > 2 || client.isNull()) continue;
-        const auto c = clientRow.constFind(client.toLongLong());
+    for (const WorkingDevice &device : std::as_const(*devices)) {
+        if (device.kind < 0 || device.kind > 2) continue;
+        const auto c = clientRow.constFind(device.client);
         if (c == clientRow.cend()) continue;
 
-        auto d = debtorOf.constFind(client.toLongLong());
+        auto d = debtorOf.constFind(device.client);
         if (d == debtorOf.cend()) {
             Debtor debtor;
             debtor.client.reserve(fieldCount);
             for (int f = 0; f < fieldCount; ++f) debtor.client << clients.valueAt(*c, f);
-            d = debtorOf.insert(client.toLongLong(), int(m_debtors.size()));
+            d = debtorOf.insert(device.client, int(m_debtors.size()));
             m_debtors << debtor;
         }
         Debtor &debtor = m_debtors[*d];
-        debtor.working[kind] = true;
+        debtor.working[device.kind] = true;
 
         DebtTerms terms;
         terms.monthly = m_monthly;
         terms.onCall = clients.valueAt(*c, onCallCol).toBool();
-        terms.dateTO = devices.valueAt(r, dateTO).toDate();
+        terms.dateTO = device.dateTO;
         const QVariant tariff = clients.valueAt(*c, tariffCol);
         terms.tariff = tariff.isNull() ? Money() : tariff.value<Money>();
-        const QString modelText = devices.valueAt(r, model).toString();
-        const QVariant device = devices.valueAt(r, no);
-        const DeviceDebt owed = debtOf(terms, modelText, device.isNull() ? QVector<MonthRow>() : open.value(device.toLongLong()), today);
+        const DeviceDebt owed = debtOf(terms, device.model, open.value(device.number), today);
         if (owed.owed.isEmpty()) continue;
         DebtShare share;
         share.debt = owed.share;
-        share.devices << modelPrefix(modelText);
+        share.devices << modelPrefix(device.model);
         share.months = owed.owed;
         share.deviceMonths = int(owed.owed.size());
-        debtor.shares[kind].add(share);
+        debtor.shares[device.kind].add(share);
     }
     return snapshot.commit();
 }

@@ -273,7 +273,8 @@ void TDolzhniki::install() { m_baza.install(static_cast<component::DebtorsWindow
 void TDolzhniki::showDebtors()
 {
     if (!m_baza.session().CheckPrava(rights::Dolzhniki)) return;
-    {
+    // The list is for the register the main window shows, unless all of them were chosen.
+    if (shownRegister()) {
         const QSignalBlocker quiet(ComboReestr);
         ComboReestr->setCurrentIndex(int(m_baza.registerKind()));
     }
