@@ -121,11 +121,13 @@ void PreviewWindow::addCommand(const PreviewCommand &command)
         button->setFont(bold);
     }
     const auto run = command.run;
-    connect(m_command, &QAction::triggered, this, [this, run] {
+    const QString doneText = command.doneText;
+    connect(m_command, &QAction::triggered, this, [this, run, doneText] {
         std::optional<Document> done = run();
         if (!done) return;
         m_commandDone = true;
         m_command->setEnabled(false);
+        if (!doneText.isEmpty()) m_command->setText(doneText);
         m_doc = std::move(*done);
         m_printer.setDocName(m_doc.title);
         m_view->updatePreview();

@@ -28,6 +28,7 @@ using Messenger = std::function<void(const QString &title, const QString &text)>
 // show from then on; nothing when it failed (it told the user why) and the command stays.
 struct PreviewCommand {
     QString text;
+    QString doneText;   // what the command's button says once it was done
     std::function<std::optional<Document>()> run;
 };
 

@@ -99,7 +99,7 @@ void prepareDolzhniki(Layout &l, const DebtorsHeading &h)
     l.element(QStringLiteral("QRLabelTitle")).setText(debtorsTitle(h.today));
     l.element(QStringLiteral("QRLabelRegister")).setText(QStringLiteral("Реестр: ") + h.registers);
     l.element(QStringLiteral("QRLabelFirm")).setText(h.firm);
-    l.element(QStringLiteral("QRLabelTotal")).setText(QStringLiteral("Итого: ") + debtorsTotalText(h.count, h.total));
+    l.element(QStringLiteral("QRLabelTotal")).setText(QStringLiteral("Итого: должников %1, долг %2 р.").arg(h.count).arg(h.total.toFixed2()));
 }
 
 } // namespace mirav::payments

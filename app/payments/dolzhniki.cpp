@@ -205,8 +205,10 @@ TDolzhniki::TDolzhniki(TBaza &baza, TPechat &pechat)
     GridDolzhniki->setSortingEnabled(true);
     GridDolzhniki->sortByColumn(DebtorModel::Debt, Qt::DescendingOrder);
     GridDolzhniki->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {24, 76, 220, 60, 84, 220, 130, 60, 80, 80};
+    const int widths[] = {22, 66, 210, 58, 84, 190, 150, 58, 84, 80};
     for (int c = 0; c < DebtorModel::ColumnCount; ++c) GridDolzhniki->setColumnWidth(c, widths[c]);
+    // The contacts take what the window has left, so that the debt is always in sight.
+    GridDolzhniki->horizontalHeader()->setSectionResizeMode(DebtorModel::Contacts, QHeaderView::Stretch);
     v->addWidget(GridDolzhniki, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -244,7 +246,9 @@ TDolzhniki::TDolzhniki(TBaza &baza, TPechat &pechat)
     {
         const Status st = pechat.addLayout(dolzhnikiLayout());
         Q_ASSERT_X(st.ok(), "TDolzhniki", qPrintable(st.toString()));
-        const Status letters = pechat.addLayout(documents::buildLetters(kLetters, kLetters));
+        report::Layout reminders = documents::buildLetters(kLetters, kLetters);
+        reminders.setTitle(QStringLiteral("Напоминания о долге"));
+        const Status letters = pechat.addLayout(std::move(reminders));
         Q_ASSERT_X(letters.ok(), "TDolzhniki", qPrintable(letters.toString()));
     }
     // Each page of the reminders is one letter, prepared from its row just before it prints.
@@ -423,6 +427,7 @@ void TDolzhniki::btnNapominaniaClick()
 
     report::PreviewCommand create;
     create.text = QStringLiteral("Создать письма");
+    create.doneText = QStringLiteral("Письма созданы");
     create.run = [this, today, &session]() -> std::optional<report::Document> {
         BusyCursor busy;
         if (Status st = writeReminders(m_baza.database(), m_letters, today, session.userName()); !st) {

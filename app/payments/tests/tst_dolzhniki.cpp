@@ -252,13 +252,14 @@ private Q_SLOTS:
             QCOMPARE(p.commandAction()->text(), QStringLiteral("Создать письма"));
             p.commandAction()->trigger();
             enabledAfter = p.commandAction()->isEnabled();
+            QCOMPARE(p.commandAction()->text(), QStringLiteral("Письма созданы"));
             for (const report::Page &page : p.document().pages) after << pageText(page);
             p.accept();
         });
         f.w->btnNapominania->click();
         QCOMPARE(before.size(), 2);
         QVERIFY(before[0].contains(QStringLiteral("ООО «Два аппарата»")));
-        QVERIFY(before[0].contains(QStringLiteral("в сумме 800,00 р. (Восемьсот рублей 00 копеек)")));
+        QVERIFY(before[0].contains(QStringLiteral("Задолженность составляет 800,00 р. (Восемьсот рублей 00 копеек)")));
         QVERIFY(before[0].contains(QStringLiteral("за Декабрь-25 – Февраль-26")));
         QVERIFY(before[0].contains(QStringLiteral("от 20.03.2026г.   № ")));
         QVERIFY(before[1].contains(QStringLiteral("ООО «Один»")));
@@ -343,7 +344,7 @@ private Q_SLOTS:
         for (int p = 0; p < doc.pages.size(); ++p)
             QVERIFY(doc.pages[p].texts().contains(QStringLiteral("Страница %1").arg(p + 1)));
         // Each of them owes January and February: the grid's row of February is made first.
-        QVERIFY(pageText(doc.pages.last()).contains(QStringLiteral("Итого: Должников: 67, долг 15450,00 р.")));
+        QVERIFY(pageText(doc.pages.last()).contains(QStringLiteral("Итого: должников 67, долг 15450,00 р.")));
         // The lines in the order the window shows them.
         QStringList names;
         for (const report::Page &page : doc.pages)

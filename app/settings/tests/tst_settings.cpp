@@ -806,7 +806,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::newRow("contract") << false << "ДоговорККМ" << "Содержимое договора" << "Дополнение. 1. ПРЕДМЕТ ДОГОВОРА";
         QTest::newRow("reminder") << true << "ТекстНапоминания" << "Текст напоминания о долге"
-                                  << "Дополнение.     Сообщаем, что по договору № {[Договор№]}";
+                                  << "Дополнение.     По договору № {[Договор№]} от {[ДоговорДата]}";
     }
     void textEditorsAreCentredAndKeepTheirTexts()
     {
