@@ -21,8 +21,8 @@ Result<int> addMissingMonthRows(Database &db, const QVector<MonthKey> &months)
         marks << QStringLiteral("?");
         labels << m.label;
     }
-    const QString lacking = QStringLiteral("SELECT count(*) FROM %1 d WHERE %2 AND d.%3 IS NOT NULL AND (SELECT count(*) FROM %4 o WHERE "
-                                           "o.%5 = d.%3 AND o.%6 IN (%7)) < %8")
+    const QString lacking = QStringLiteral("SELECT count(*) FROM %1 d LEFT JOIN (SELECT %5, count(*) AS n FROM %4 WHERE %6 IN (%7) "
+                                           "GROUP BY %5) o ON o.%5 = d.%3 WHERE %2 AND d.%3 IS NOT NULL AND COALESCE(o.n, 0) < %8")
                                 .arg(q("Аппараты"), kWorking, q("№"), q("Оплата"), q("Код"), q("Месяц"), marks.join(u','))
                                 .arg(months.size());
     {
