@@ -36,9 +36,10 @@ Result<int> addMissingMonthRows(Database &db, const QVector<MonthKey> &months)
     }
     Transaction tx(db, TxMode::Immediate);
     if (!tx) return tx.status();
-    // The unique (Код, Месяц) index answers "has none yet" of every device.
+    // The unique (Код, Месяц) index answers "has none yet" of every device; a row another desk made
+    // meanwhile is left as it is.
     const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4) SELECT d.%5, ?, ? FROM %6 d WHERE %7 AND d.%5 IS NOT NULL "
-                                          "AND NOT EXISTS (SELECT 1 FROM %1 o WHERE o.%2 = d.%5 AND o.%3 = ?)")
+                                          "AND NOT EXISTS (SELECT 1 FROM %1 o WHERE o.%2 = d.%5 AND o.%3 = ?) ON CONFLICT DO NOTHING")
                                .arg(q("Оплата"), q("Код"), q("Месяц"), q("ДатаМ"), q("№"), q("Аппараты"), kWorking);
     int made = 0;
     for (const MonthKey &m : months) {
