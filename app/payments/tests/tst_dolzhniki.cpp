@@ -279,13 +279,26 @@ private Q_SLOTS:
     void nothingWrittenOnCancelOrRefusal()
     {
         Fixture f;
-        f.t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Исходящие\" BEGIN SELECT RAISE(ABORT, 'отказ'); END"));
         f.open();
         f.shown();
         f.goToLine(211);
         press(Qt::Key_Space);
-        bool stays = false;
+        // Closed without "Создать письма".
         int pages = 0;
+        f.asker.onDialog = inPreview([&](report::PreviewWindow &p) {
+            pages = int(p.document().pages.size());
+            p.reject();
+        });
+        f.w->btnNapominania->click();
+        QCOMPARE(pages, 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM \"Исходящие\"")), 0);
+        QVERIFY(f.journal().filter(QStringLiteral("напоминаний")).isEmpty());
+        QVERIFY(f.w->LabelItogo->text().endsWith(QStringLiteral("Отмечено: 1")));
+
+        // The write refused.
+        f.t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Исходящие\" BEGIN SELECT RAISE(ABORT, 'отказ'); END"));
+        pages = 0;
+        bool stays = false;
         f.asker.onDialog = inPreview([&](report::PreviewWindow &p) {
             pages = int(p.document().pages.size());
             p.commandAction()->trigger();
