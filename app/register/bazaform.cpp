@@ -566,6 +566,8 @@ void TBaza::buildMenus()
             [this]() { m_documents->printContract(); });
     connect(item(dokumets, QStringLiteral("N18"), QStringLiteral("Заявление")), &QAction::triggered, this,
             [this]() { m_documents->printApplication(); });
+    connect(item(dokumets, QStringLiteral("mnDolzhniki"), QStringLiteral("Должники...")), &QAction::triggered, this,
+            [this]() { m_debtorList->showDebtors(); });
     QMenu *groups = submenu(dokumets, QStringLiteral("mnGruppy"), QStringLiteral("Группы "));
     groups->menuAction()->setVisible(false);
     for (const auto &[name, text] : {std::pair{"N12", "Счета-фактуры"}, std::pair{"N14", "Платёжные требования"},
