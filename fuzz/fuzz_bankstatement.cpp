@@ -51,7 +51,7 @@ void checkDocuments(const QByteArray &file, const BankStatement &st)
         for (int i = d.line; i < lines.size() && lines[i].trimmed() != u"КонецДокумента"; ++i) section << lines[i];
 
         const QString sum = lastValue(section, QStringLiteral("Сумма"));
-        static const QRegularExpression sumForm(QStringLiteral("^[0-9]{1,15}(\\.[0-9]{1,2})?$"));
+        static const QRegularExpression sumForm(QStringLiteral("\\A[0-9]{1,15}(\\.[0-9]{1,2})?\\z"));
         FUZZ_CHECK(sumForm.match(sum).hasMatch(), QStringLiteral("строка %1: Сумма=%2").arg(d.line).arg(sum));
         FUZZ_CHECK(d.sum.ticks() == ticks(sum) && d.sum.ticks() > 0,
                    QStringLiteral("строка %1: Сумма=%2 прочитана как %3").arg(d.line).arg(sum, d.sum.toShort()));

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
 
     const std::optional<QDate> d = parseDate(text);
-    static const QRegularExpression form(QStringLiteral("^([0-9]{2})\\.([0-9]{2})\\.([0-9]{4})$"));
+    static const QRegularExpression form(QStringLiteral("\\A([0-9]{2})\\.([0-9]{2})\\.([0-9]{4})\\z"));
     const QRegularExpressionMatch m = form.match(text);
     const bool real = m.hasMatch() && QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()).isValid();
     FUZZ_CHECK(d.has_value() == real, QStringLiteral("«%1»: прочитано %2").arg(text).arg(d.has_value()));

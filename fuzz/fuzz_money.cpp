@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<Money> m = Money::parse(text);
 
     const QString bare = withoutBlanks(text);
-    static const QRegularExpression amount(QStringLiteral("^[-+]?[0-9]{1,15}([.,][0-9]{0,4})?$"));
+    static const QRegularExpression amount(QStringLiteral("\\A[-+]?[0-9]{1,15}([.,][0-9]{0,4})?\\z"));
     if (!m) {
         // Refused: then it is not an amount of at most four decimals within the range.
         if (amount.match(bare).hasMatch()) {

@@ -95,6 +95,11 @@ void TestExpressions::evaluate_data()
     row("[Название]", "ЦТО «Мирав»");
     row("'ИНН ' + [инн] + '  ' + [Имя]", "ИНН 1655000001  Ромашка");
     row("sum(1)", "0");
+    // Beyond the range a sum says so; it never wraps round to a wrong number.
+    row("9223372036854775807 + 1", "вне диапазона");
+    row("9223372036854775806 + 1", "9223372036854775807");
+    row("[Сумма] + 922337203685477", "вне диапазона");
+    row("'Итого: ' + (922337203685477.5 + 0.1)", "Итого: вне диапазона");
 }
 
 void TestExpressions::evaluate()
