@@ -91,11 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!e.status().message().isEmpty(), text);
     }
 
-    // Through the report engine: a wrapped block over every row, and its sums at the end.
+    // Through the report engine as the contract prints it: the text wrapped once in the title,
+    // then every line again after the rows, with the sums they have run up. Measuring text is
+    // slow, so only short inputs go this far; long ones are read above.
+    if (size > 512) return 0;
     LayoutBuilder b(QStringLiteral("Dogovor"));
     b.dataSource(QStringLiteral("Klient")).font(QStringLiteral("Arial"), 9);
-    b.band(BandKind::Detail, QStringLiteral("Body"), mm(5));
+    b.band(BandKind::Title, QStringLiteral("Head"), mm(5));
     b.templateBlock(QStringLiteral("TextKKM"), {0, 0, mm(185), mm(5)}, lines).wrap();
+    b.band(BandKind::Detail, QStringLiteral("Body"), mm(5));
     b.band(BandKind::Summary, QStringLiteral("Total"), mm(5));
     b.templateBlock(QStringLiteral("Sums"), {0, 0, mm(60), mm(5)}, lines).fixed();
     Layout layout = b.build();

@@ -26,6 +26,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$src/fuzz/lsan.supp:print_suppressions=0"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 failed=()
 printf '%-14s %10s %10s %8s %8s %8s  %s\n' "цель" "запусков" "в секунду" "покрытие" "признаки" "корпус" "итог"

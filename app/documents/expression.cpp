@@ -128,6 +128,8 @@ struct Token {
 
 class Parser {
 public:
+    static constexpr int kMaxTokens = 2000;
+
     explicit Parser(const QString &text) : m_s(text) {}
 
     Result<std::unique_ptr<Node>> run()
@@ -212,6 +214,11 @@ private:
                 return false;
             }
             m_tokens.append(std::move(t));
+            // The tree is walked recursively; a text pasted by mistake must not run the stack out.
+            if (m_tokens.size() > kMaxTokens) {
+                m_error = QStringLiteral("выражение слишком длинное: больше %1 частей").arg(kMaxTokens);
+                return false;
+            }
         }
         Token end;
         end.pos = n;
