@@ -4,7 +4,10 @@
 //
 // The first byte of an input says what the folder holds before the run: bit 0 a link "lib"
 // that leads outside and the settings "mirav.ini", bit 1 the database "miravs.mdb". The rest is
-// the archive.
+// the archive; or, when it does not begin as a zip does, a list of entries to make one of, a line
+// each: "f|name|content" a file, "d|name|" a folder, "l|name|target" a link, "x|name|content" a
+// file whose headers state a size smaller than its content. Mutating names and targets this way
+// reaches our checks far more often than mutating the bytes of a zip.
 
 #include "archive.h"
 #include "fuzzsupport.h"
@@ -18,6 +21,8 @@
 
 #include <zip.h>
 
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace setup;
@@ -34,6 +39,65 @@ void write(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(data) == data.size(), path);
+}
+
+// A zip made from a list of entries (see above).
+QByteArray zipOf(const QByteArray &recipe)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *zip = out ? zip_open_from_source(out, ZIP_TRUNCATE, &error) : nullptr;
+    FUZZ_CHECK(zip, QStringLiteral("zip"));
+    zip_source_keep(out);
+    QList<QByteArray> lying;
+    const QList<QByteArray> lines = recipe.split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.split('|');
+        if (f.size() < 3 || f[0].size() != 1 || f[1].isEmpty()) continue;
+        const QByteArray name = f[1], content = line.mid(f[0].size() + f[1].size() + 2);
+        zip_int64_t index = -1;
+        quint32 mode = 0100644;
+        if (f[0] == "d") {
+            index = zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8);
+            mode = 0040755;
+        } else {
+            zip_source_t *src = zip_source_buffer(zip, ::strdup(content.constData()), zip_uint64_t(content.size()), 1);
+            index = src ? zip_file_add(zip, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+            if (index < 0 && src) zip_source_free(src);
+            if (f[0] == "l") mode = 0120777;
+            if (f[0] == "x" && content.size() > 1) lying << name;
+            if (index >= 0) zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        }
+        if (index >= 0) zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16);
+    }
+    FUZZ_CHECK(zip_close(zip) == 0, QString::fromUtf8(zip_strerror(zip)));
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
+        bytes.resize(qsizetype(st.size));
+        bytes.resize(qsizetype(qMax<zip_int64_t>(0, zip_source_read(out, bytes.data(), st.size))));
+        zip_source_close(out);
+    }
+    zip_source_free(out);
+    zip_error_fini(&error);
+    // Half the size in the local and the central header of each lying entry.
+    for (const QByteArray &name : lying) {
+        auto patch = [&](const char *signature, int sizeAt, int nameLengthAt, int nameAt) {
+            for (qsizetype at = 0; (at = bytes.indexOf(QByteArray(signature, 4), at)) >= 0 && at + nameAt <= bytes.size(); at += 4) {
+                const int length = quint8(bytes[at + nameLengthAt]) | quint8(bytes[at + nameLengthAt + 1]) << 8;
+                if (bytes.mid(at + nameAt, length) != name) continue;
+                quint32 size = 0;
+                for (int i = 0; i < 4; ++i) size |= quint32(quint8(bytes[at + sizeAt + i])) << (8 * i);
+                size /= 2;
+                for (int i = 0; i < 4; ++i) bytes[at + sizeAt + i] = char((size >> (8 * i)) & 0xff);
+            }
+        };
+        patch("PK\x03\x04", 22, 26, 30);
+        patch("PK\x01\x02", 24, 28, 46);
+    }
+    return bytes;
 }
 
 // The unpacked size the central directory states for each entry, by the path it unpacks to.
@@ -87,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir work(tempRoot() + QStringLiteral("/mirav-fuzz-archive-XXXXXX"));
     FUZZ_CHECK(work.isValid(), work.path());
     const quint8 before = data[0];
-    const QByteArray archive = mirav::fuzz::bytes(data + 1, size - 1);
+    QByteArray archive = mirav::fuzz::bytes(data + 1, size - 1);
+    if (!archive.startsWith("PK")) archive = zipOf(archive);
     const QString archivePath = work.filePath(QStringLiteral("MIRAV.stp"));
     write(archivePath, archive);
 
@@ -113,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     progress.skip = {QStringLiteral("miravs.mdb-wal"), QStringLiteral("miravs.mdb-shm")};
     const ExtractResult r = extractArchive(archivePath, folder, progress);
     FUZZ_CHECK(r.done() || !r.message.isEmpty(), QStringLiteral("отказ без сообщения"));
+    if (qEnvironmentVariableIsSet("FUZZ_VERBOSE"))
+        std::fprintf(stderr, "%s: %s\n", r.done() ? "распаковано" : "отказ", qPrintable(r.message + tree(folder).join(u' ')));
 
     // Outside the installation folder nothing changed.
     const QString inside = QStringLiteral("MIRAV/");
@@ -131,6 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (path == u"lib" && (before & 1)) continue;
+        // What was there before, moved aside while the run may still be undone.
+        const QString aside = QStringLiteral(".setup-old");
+        if (path.endsWith(aside) && (userFiles.contains(path.chopped(aside.size())) || (path == u"lib.setup-old" && (before & 1))))
+            continue;
         if (info.isSymLink()) {
             char target[4096];
             const ssize_t n = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
@@ -141,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (info.isDir()) continue;
-        FUZZ_CHECK(sizes.contains(path) || path.endsWith(QStringLiteral(".setup-old")), QStringLiteral("нет в архиве: ") + path);
+        FUZZ_CHECK(sizes.contains(path), QStringLiteral("нет в архиве: ") + path);
         if (sizes.contains(path))
             FUZZ_CHECK(info.size() <= sizes.value(path), QStringLiteral("%1: %2 байт, в архиве %3").arg(path).arg(info.size()).arg(sizes.value(path)));
     }

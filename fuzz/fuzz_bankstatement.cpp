@@ -48,7 +48,8 @@ void checkDocuments(const QByteArray &file, const BankStatement &st)
         previous = d.line;
         FUZZ_CHECK(lines[d.line - 1].trimmed().startsWith(QStringLiteral("СекцияДокумент")), lines[d.line - 1]);
         QStringList section;
-        for (int i = d.line; i < lines.size() && lines[i].trimmed() != u"КонецДокумента"; ++i) section << lines[i];
+        for (int i = d.line; i < lines.size() && lines[i].section(u'=', 0, 0).trimmed() != u"КонецДокумента"; ++i)
+            section << lines[i];
 
         const QString sum = lastValue(section, QStringLiteral("Сумма"));
         static const QRegularExpression sumForm(QStringLiteral("\\A[0-9]{1,15}(\\.[0-9]{1,2})?\\z"));

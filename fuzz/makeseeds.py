@@ -117,7 +117,23 @@ for sig, at in ((b'PK\x03\x04', 22), (b'PK\x01\x02', 24)):
     lie[pos + at:pos + at + 4] = struct.pack('<I', 10)
 put('archive', 'sizelie', b'\x00' + bytes(lie))
 put('archive', 'empty', b'\x02' + archive([]))
-put('archive', 'notzip', b'\x00' + b'not an archive at all')
+put('archive', 'notzip', b'\x00' + b'PK\x03\x04 not an archive at all')
+# Lists of entries the target makes a zip of: f file, d folder, l link, x file stated too short.
+recipes = {
+    'recipe-good': (0, 'f|mirav|#!/bin/sh\nd|docs/|\nf|docs/a.txt|text\nl|current|docs\nf|mirav.ini|[database]\n'
+                       'f|miravs.mdb|db\nf|miravs.mdb-wal|wal\nf|old.bak|bak'),
+    'recipe-goodoverold': (3, 'f|mirav|x\nf|mirav.ini|new\nf|miravs.mdb|new\nf|miravs.mdb-wal|wal\nf|lib|x'),
+    'recipe-linkout': (0, 'l|up|../outside\nf|up/evil|x'),
+    'recipe-linkchain': (0, 'l|a|b\nl|b/c|..\nl|d|a/c\nf|d/x|1'),
+    'recipe-linkself': (0, 'l|self|.\nf|self/x|1\nl|abs|/tmp'),
+    'recipe-sizelie': (0, 'f|small.txt|ok\nx|big.txt|yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy'),
+    'recipe-names': (0, 'f|a.txt|1\nf|A.txt|2\nf|./b.txt|3\nf|c/../d.txt|4\nf|..\\e.txt|5\nf|C:f.txt|6'),
+    'recipe-througholdlink': (1, 'f|lib/evil|x\nd|lib/sub/|'),
+    'recipe-fileasfolder': (0, 'f|a|1\nf|a/b|2'),
+    'recipe-linkreplaced': (1, 'f|lib|x\nx|big.txt|' + 'y' * 24),
+}
+for name, (before, recipe) in recipes.items():
+    put('archive', name, bytes([before]) + recipe.encode('utf-8'))
 
 # Contract and letter texts with {expressions}.
 with open('../app/data/resources/contract_kkm.txt', encoding='utf-8') as f:

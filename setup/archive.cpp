@@ -9,6 +9,8 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,17 @@ bool namesTheFolderItself(QString name)
 bool matchesInFolder(const QStringList &patterns, const QString &relative)
 {
     return !patterns.isEmpty() && !relative.contains(QLatin1Char('/')) && QDir::match(patterns, relative);
+}
+
+// Renames the path itself, a link whose target is missing too (QFile::rename follows a link to
+// see whether its source exists).
+bool renamePath(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    return QFile::rename(from, to);
+#endif
 }
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
@@ -339,24 +352,19 @@ private:
         return true;
     }
 
-    // The folder that will hold target, made inside the installation folder; a link standing
-    // in the file's own place is removed rather than written through.
-    bool prepareParent(const QString &target)
-    {
-        if (!makeFolder(QFileInfo(target).path(), true)) return false;
-        if (QFileInfo(target).isSymLink()) QFile::remove(target);
-        return true;
-    }
+    // The folder that will hold target, made inside the installation folder.
+    bool prepareParent(const QString &target) { return makeFolder(QFileInfo(target).path(), true); }
 
     // A file already in the place of target is moved aside, so that a cancelled or failed run
     // can put it back: installing again over an installation must not leave it without its files.
+    // A link standing there is moved aside itself, never written through.
     bool moveAside(const QString &target)
     {
         const QFileInfo info(target);
-        if (info.isSymLink() || !info.isFile()) return true;
+        if (!info.isSymLink() && !info.isFile()) return true;
         const QString aside = target + QStringLiteral(".setup-old");
         QFile::remove(aside);
-        if (!QFile::rename(target, aside)) {
+        if (!renamePath(target, aside)) {
             fail(QStringLiteral("Не удаётся заменить файл «%1».").arg(native(target)));
             return false;
         }
@@ -488,7 +496,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &folder, 
 void removeExtracted(const ExtractResult &result)
 {
     for (const QString &file : result.writtenFiles) QFile::remove(file);
-    for (const auto &[file, aside] : result.replacedFiles) QFile::rename(aside, file);
+    for (const auto &[file, aside] : result.replacedFiles) renamePath(aside, file);
     for (auto it = result.createdFolders.crbegin(); it != result.createdFolders.crend(); ++it) QDir().rmdir(*it);
 }
 
