@@ -22,6 +22,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -62,7 +63,10 @@ QByteArray zipOf(const QByteArray &recipe)
             index = zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8);
             mode = 0040755;
         } else {
-            zip_source_t *src = zip_source_buffer(zip, ::strdup(content.constData()), zip_uint64_t(content.size()), 1);
+            void *copy = ::malloc(size_t(qMax<qsizetype>(1, content.size())));
+            std::memcpy(copy, content.constData(), size_t(content.size()));
+            zip_source_t *src = zip_source_buffer(zip, copy, zip_uint64_t(content.size()), 1);
+            if (!src) ::free(copy);
             index = src ? zip_file_add(zip, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
             if (index < 0 && src) zip_source_free(src);
             if (f[0] == "l") mode = 0120777;
