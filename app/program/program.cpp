@@ -2,6 +2,7 @@
 
 #include "baza.h"
 #include "billing.h"
+#include "busycursor.h"
 #include "documents.h"
 #include "field.h"
 #include "logo.h"
@@ -9,8 +10,12 @@
 #include "pechat.h"
 #include "registerdialogs.h"
 #include "settings.h"
+#include "upgrade.h"
 #include "userscomponent.h"
 #include "vypiska.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace mirav {
 
@@ -63,11 +68,22 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
 
 Result<std::unique_ptr<Program>> Program::open(const QString &path, const ConnectionSettings &settings, TLogo *logo)
 {
+    // An older database is brought to this program's version before anything reads it; its
+    // copy goes where the start-up copy goes.
+    UpgradeOptions upgrade;
+    upgrade.folder = settings.engine == Engine::SQLite ? QFileInfo(path).absolutePath() : QDir::currentPath();
+    auto upgraded = [&] {
+        BusyCursor busy;
+        return upgradeDatabase(path, settings, upgrade);
+    }();
+    if (!upgraded) return upgraded.status();
+
     auto db = std::make_unique<Database>();
     if (Status st = db->open(path, settings); !st) return st;
     auto p = assemble(*db, logo);
     if (!p) return p.status();
     p.value()->m_ownDb = std::move(db);
+    if (upgraded->upgraded()) p.value()->baza().skipStartupCopy();
     return std::move(p.value());
 }
 

@@ -708,6 +708,7 @@ Status TBaza::FormCreate()
                                    .arg(m_db.shownName()));
     }
     m_session->load();
+    setVeiled(m_session->hasAccounts());
 
     m_billing->FormCreate();
     m_notebook->setCurrentIndex(0);
@@ -754,18 +755,43 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (!m_skipStartupCopy)
+        m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                        d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
     if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
+    // Cancelled, the login has closed the window; let in, the user sees the data now.
+    setVeiled(false);
     m_field->verificationNotice();
     m_started = true;
 }
 
+void TBaza::setVeiled(bool veiled)
+{
+    if (!veiled) {
+        delete std::exchange(m_veil, nullptr);
+        return;
+    }
+    if (m_veil) return;
+    auto *veil = new QFrame(this);
+    veil->setObjectName(QStringLiteral("LoginVeil"));
+    veil->setAutoFillBackground(true);
+    auto *text = new QLabel(QStringLiteral("Данные откроются после входа в систему."), veil);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto *l = new QVBoxLayout(veil);
+    l->setContentsMargins(0, 24, 0, 0);
+    l->addWidget(text);
+    veil->setGeometry(rect());
+    veil->raise();
+    veil->show();
+    m_veil = veil;
+}
+
 bool TBaza::event(QEvent *e)
 {
+    if (e->type() == QEvent::Resize && m_veil) m_veil->setGeometry(rect());
     // The first activation runs once the window is up; a window manager that does not activate
     // new windows must not keep the program waiting, so the first showing counts too.
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
@@ -983,9 +1009,7 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("ПоВызывам"), false);
 
     const BaseType base = registerKind();
-    const QString service = base == BaseType::KKM ? QStringLiteral("ТО ККМ")
-                            : base == BaseType::Schetchiki ? QStringLiteral("ТО счётчиков")
-                                                            : QStringLiteral("ТО весов");
+    const QString service = maintenanceService(base);
     if (Status st = d.ListUslugi.setFilter(QStringLiteral("Наименование = '") + service + u'\''); !st) return fail(st);
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());
@@ -1420,6 +1444,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
         focusNextChild();
         return true;
     }
+    // F1 is the key users press for help: on the contract page, where it has no page to show, it
+    // opens the about box.
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && m_notebook->currentIndex() == 0) {
+        mnAboutsClick();
+        return true;
+    }
     if (mods == Qt::NoModifier && (key == Qt::Key_F1 || key == Qt::Key_F2 || key == Qt::Key_F3)) {
         QToolButton *b = key == Qt::Key_F1 ? m_btnDog : key == Qt::Key_F2 ? m_btnSchet : m_btnOlpata;
         if (b->isEnabled()) b->click();
@@ -1440,7 +1470,16 @@ bool TBaza::keyPreview(QKeyEvent *k)
 bool TBaza::eventFilter(QObject *watched, QEvent *e)
 {
     switch (e->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+        // No shortcut reaches a veiled window: the override is taken, the key then swallowed.
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) {
+            e->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) return true;
         // The window sees keys before its controls: once per key, at the control that has it.
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w->window() != this) break;

@@ -71,10 +71,16 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // With accounts in the database the window shows nothing of its clients, and takes no keys,
+    // until the start-up login has let somebody in.
+    bool isVeiled() const { return m_veil != nullptr; }
     // The start-up copy of the database runs on its own thread after the first activation;
     // closing the window waits for it.
     bool isBackupRunning() const;
     void waitForBackup();
+    // An upgrade of the schema at this start copied the database as it was before: the day's
+    // start-up copy is that one and is not made again over it.
+    void skipStartupCopy() { m_skipStartupCopy = true; }
     // Start-up found the database damaged and closed the window; the program ends with an error.
     bool endedOnDamage() const { return m_endedOnDamage; }
 
@@ -127,6 +133,7 @@ public:
     void UpdateListUslugs() { m_billing->UpdateListUslugs(); }
     bool SchetSaveClick() { return m_billing->SchetSaveClick(); }
     QString vuborSchetText() const { return m_billing->vuborSchetText(); }
+    std::optional<QString> billPrintRefusal() const { return m_billing->printRefusal(); }
     void ToolButton38Click() { m_documents->ToolButton38Click(); }
     void ToolButton37Click() { m_documents->ToolButton37Click(); }
     void UpdateNameMans() { m_grid->UpdateNameMans(); }
@@ -198,6 +205,7 @@ private:
     // The tab of the current device, without running the tab handler.
     void showDeviceTab();
     void hintLockedTyping(QWidget *target, const QKeyEvent *k);
+    void setVeiled(bool veiled);
     static QString lockedHintText();
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
@@ -230,6 +238,7 @@ private:
     bool m_activated = false;
     bool m_started = false;   // the first activation has run to its end
     bool m_endedOnDamage = false;
+    bool m_skipStartupCopy = false;
     bool m_inserting = false;
     bool m_busy = false;
     bool m_monthly = true;
@@ -258,6 +267,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[4] = {};
     QLabel *m_lockedHint = nullptr;   // where a typist is told how fields are opened
+    QWidget *m_veil = nullptr;         // over the whole window until the start-up login
     QLineEdit *m_mehanik = nullptr, *m_regNom = nullptr, *m_registrNamber = nullptr, *m_pasvordKKM = nullptr,
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;

@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mirav::component {
 
@@ -101,6 +102,9 @@ public:
     // Writes the page (numbering a new document); false when it could not, the new document then
     // stays open.
     virtual bool SchetSaveClick() { return true; }
+    // Before a preview or print, ahead of the save: why the shown document cannot be printed
+    // (a line or an amount outside what a document carries); nothing when it can.
+    virtual std::optional<QString> printRefusal() const { return std::nullopt; }
 };
 
 // Mechanics' plans, service calls and scale verification (field service).
