@@ -3,11 +3,16 @@
 
 Seeds found by fuzzing and fixtures of the readers' tests are added beside them by hand."""
 
+import datetime
 import io
 import os
 import stat
 import struct
+import sys
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../tools/miravdb/tests/fixtures'))
+import jet4gen as J  # noqa: E402
 
 
 def put(target, name, data):
@@ -146,3 +151,13 @@ for i, text in enumerate(['Заказчик {[Имя]}, тариф {[Тариф]
                           '{sum([Текст])} {sum([Имя])} {[ЮРлицо]} {[Время]} {[Логотип]}',
                           '{1.5 + 2} {922337203685477 + 1} {sum(sum([Договор№]))}', '{}', '{ }', '{date(}']):
     put('expression', 'seed%02d' % i, text)
+
+# Old Jet files: the import tests' fixtures are copied beside these; a small plain one mutates
+# fastest. Every column type the old program used, nulls and a long memo.
+os.makedirs('corpus/jet', exist_ok=True)
+J.write_db('corpus/jet/small.mdb',
+           [('Аппараты', [J.Col('№', J.T_LONG), J.Col('№Заказчика', J.T_LONG), J.Col('Тип', J.T_INT),
+                          J.Col('Модель', J.T_TEXT, 100, compressed=True), J.Col('ДатаТО', J.T_DATE),
+                          J.Col('Архив', J.T_BOOL), J.Col('tM0', J.T_MONEY), J.Col('Коментарии', J.T_MEMO, compressed=True)],
+             [[1, 17, 0, 'Касби-03Ф', datetime.datetime(2026, 3, 5), False, 150.5, 'Ёмкость ' * 300],
+              [2, 17, 1, None, None, True, None, None]])])
