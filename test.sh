@@ -11,7 +11,7 @@ if [ "${1:-}" = "--fuzz" ]; then
     exit 2
   fi
   tools/packages.sh
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMIRAV_FUZZ=ON >/dev/null
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DMIRAV_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j"$(nproc)" --target fuzz
   exec tools/fuzz.sh build-fuzz "$2"
 fi
