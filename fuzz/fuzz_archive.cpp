@@ -63,8 +63,9 @@ QByteArray zipOf(const QByteArray &recipe)
             index = zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8);
             mode = 0040755;
         } else {
-            void *copy = ::malloc(size_t(qMax<qsizetype>(1, content.size())));
-            std::memcpy(copy, content.constData(), size_t(content.size()));
+            // The source owns the copy; libzip keeps no buffer of length 0.
+            void *copy = content.isEmpty() ? nullptr : ::malloc(size_t(content.size()));
+            if (copy) std::memcpy(copy, content.constData(), size_t(content.size()));
             zip_source_t *src = zip_source_buffer(zip, copy, zip_uint64_t(content.size()), 1);
             if (!src) ::free(copy);
             index = src ? zip_file_add(zip, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
