@@ -206,11 +206,7 @@ private:
             }
             e.relative = parts.join(QLatin1Char('/'));
             // Two entries for one file: which one would win is nowhere written.
-#ifdef Q_OS_WIN
-            const QString key = e.relative.toLower();
-#else
-            const QString key = e.relative;
-#endif
+            const QString key = entryKey(e.relative);
             if (m_names.contains(key) && !(folderEntry && m_folderNames.contains(key))) {
                 fail(QStringLiteral("Архив установки «%1» содержит два файла с одним именем «%2». Архив повреждён; установка "
                                     "прервана.").arg(native(m_archivePath), e.relative));
@@ -249,7 +245,36 @@ private:
             if (e.kind != Entry::Folder) ++m_totalFiles;
             m_entries.push_back(e);
         }
+        return nothingUnderALink();
+    }
+
+    // An entry under one of the archive's own links would be written wherever the link leads,
+    // under a name none of the checks above saw: over a file kept for the user, or twice.
+    bool nothingUnderALink()
+    {
+        QSet<QString> links;
+        for (const Entry &e : m_entries)
+            if (e.kind == Entry::Link) links.insert(entryKey(e.relative));
+        if (links.isEmpty()) return true;
+        for (const Entry &e : m_entries) {
+            const QString key = entryKey(e.relative);
+            for (qsizetype slash = key.indexOf(QLatin1Char('/')); slash >= 0; slash = key.indexOf(QLatin1Char('/'), slash + 1)) {
+                if (!links.contains(key.left(slash))) continue;
+                fail(QStringLiteral("Архив установки «%1» содержит «%2» внутри ссылки «%3»: файл оказался бы не там, где назван. Установка прервана.")
+                         .arg(native(m_archivePath), e.name, key.left(slash)));
+                return false;
+            }
+        }
         return true;
+    }
+
+    static QString entryKey(const QString &relative)
+    {
+#ifdef Q_OS_WIN
+        return relative.toLower();
+#else
+        return relative;
+#endif
     }
 
     // The sizes the archive states, against the free space of the disk the folder will be on.

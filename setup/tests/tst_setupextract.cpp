@@ -126,6 +126,10 @@ private slots:
         QTest::newRow("link climbing") << QByteArray("sub/up") << QByteArray("../../x");
         QTest::newRow("absolute link") << QByteArray("etc") << QByteArray("/etc");
         QTest::newRow("link through a dot link") << QByteArray("esc") << QByteArray("here/..");
+        // "here" is a link to the folder itself: through it a file would land beside the kept ones
+        // under a name the checks never saw.
+        QTest::newRow("file through a link") << QByteArray("here/miravs.mdb") << QByteArray();
+        QTest::newRow("link through a link") << QByteArray("here/sub/x") << QByteArray("y");
     }
     void hostileArchiveWritesNothing()
     {
