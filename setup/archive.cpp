@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <memory>
@@ -29,6 +30,8 @@ constexpr quint32 kTypeLink = 0120000;
 constexpr quint32 kTypeDir = 0040000;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kMaxLinkTarget = 4096;
+// Appended to a file already in the place of an entry while the run may still be undone.
+constexpr QLatin1String kAside(".setup-old");
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -205,6 +208,13 @@ private:
                 return false;
             }
             e.relative = parts.join(QLatin1Char('/'));
+            // Unpacked, such a name would take the place of a file moved aside, and undoing the
+            // run would put back the wrong one.
+            if (std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.endsWith(kAside, Qt::CaseInsensitive); })) {
+                fail(QStringLiteral("Архив установки «%1» содержит имя «%2», которое установщик оставляет для заменяемых файлов. "
+                                    "Установка прервана.").arg(native(m_archivePath), e.name));
+                return false;
+            }
             // Two entries for one file: which one would win is nowhere written.
             const QString key = entryKey(e.relative);
             if (m_names.contains(key) && !(folderEntry && m_folderNames.contains(key))) {
@@ -387,7 +397,7 @@ private:
     {
         const QFileInfo info(target);
         if (!info.isSymLink() && !info.isFile()) return true;
-        const QString aside = target + QStringLiteral(".setup-old");
+        const QString aside = target + kAside;
         QFile::remove(aside);
         if (!renamePath(target, aside)) {
             fail(QStringLiteral("Не удаётся заменить файл «%1».").arg(native(target)));

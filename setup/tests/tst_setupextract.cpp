@@ -130,6 +130,9 @@ private slots:
         // under a name the checks never saw.
         QTest::newRow("file through a link") << QByteArray("here/miravs.mdb") << QByteArray();
         QTest::newRow("link through a link") << QByteArray("here/sub/x") << QByteArray("y");
+        // The name a file already there is moved aside to while the run may still be undone.
+        QTest::newRow("name of a file moved aside") << QByteArray("readme.txt.setup-old") << QByteArray();
+        QTest::newRow("folder of that name") << QByteArray("doc.setup-old/x") << QByteArray();
     }
     void hostileArchiveWritesNothing()
     {
