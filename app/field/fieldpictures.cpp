@@ -55,7 +55,7 @@ void refreshPicture(QPainter &p)
 QIcon plans() { return mirav::pictures::drawnIcon(plansPicture); }
 QIcon refresh() { return mirav::pictures::drawnIcon(refreshPicture); }
 
-QImage notice()
+QImage notice(const QString &caption)
 {
     QImage image(306, 139, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -77,7 +77,7 @@ QImage notice()
     f.setPixelSize(12);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRectF(16, 4, 270, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Поверка весов"));
+    p.drawText(QRectF(16, 4, 270, 20), Qt::AlignVCenter | Qt::AlignLeft, caption);
     return image;
 }
 
@@ -101,6 +101,26 @@ QPixmap scales()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(200, 40, 40));
     p.drawEllipse(QRectF(16.5, 3.5, 7, 7));
+    return pm;
+}
+
+QPixmap fiscalDrive()
+{
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A small board with its chip and contacts, as the drive is seen inside a register.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(70, 140, 90));
+    p.drawRoundedRect(QRectF(5.5, 8.5, 29, 23), 3, 3);
+    p.setBrush(QColor(40, 40, 48));
+    p.drawRect(QRectF(13.5, 13.5, 13, 13));
+    p.setPen(QPen(QColor(230, 180, 60), 1.6));
+    for (double y : {12.0, 17.0, 22.0, 27.0}) p.drawLine(QPointF(7.5, y), QPointF(11, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 40, 40));
+    p.drawEllipse(QRectF(29, 4, 8, 8));
     return pm;
 }
 

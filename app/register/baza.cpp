@@ -74,6 +74,7 @@ component::Settings noSettings;
 component::Documents noDocuments;
 component::RegisterDialogs noRegisterDialogs;
 component::BankStatements noBankStatements;
+component::FiscalDrives noFiscalDrives;
 
 const QString kTitle = QStringLiteral("Мирав");
 
@@ -198,7 +199,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
       m_db(db), m_data(std::make_unique<DataModule>(db)), m_session(std::make_unique<Session>(*m_data)),
       m_grid(&noMonthGrid), m_debts(&noDebts), m_payments(&noPaymentPage), m_billing(&noBillingPage),
       m_field(&noFieldService), m_users(&noUsers), m_settings(&noSettings), m_documents(&noDocuments),
-      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements)
+      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements), m_fiscal(&noFiscalDrives)
 {
     setObjectName(QStringLiteral("Baza"));
     setWindowTitle(kTitle);
@@ -244,6 +245,7 @@ void TBaza::install(component::Settings *c) { m_settings = c ? c : &noSettings; 
 void TBaza::install(component::Documents *c) { m_documents = c ? c : &noDocuments; }
 void TBaza::install(component::RegisterDialogs *c) { m_dialogs = c ? c : &noRegisterDialogs; }
 void TBaza::install(component::BankStatements *c) { m_bank = c ? c : &noBankStatements; }
+void TBaza::install(component::FiscalDrives *c) { m_fiscal = c ? c : &noFiscalDrives; }
 void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,6 +446,12 @@ QWidget *TBaza::buildClientColumn()
     bind(kodKlient, d.KKM, QStringLiteral("№Заказчика"), false);
     bind(arhiv, d.KKM, QStringLiteral("Архив"), false);
     bind(m_registrNamber, d.KKM, QStringLiteral("Рег№"));
+    // The room below the comment; what it says is the fiscal drives' business.
+    m_driveLine = new QLabel;
+    m_driveLine->setObjectName(QStringLiteral("LabelFN"));
+    m_driveLine->setFixedHeight(kRow);
+    m_driveLine->hide();
+    g4->addWidget(m_driveLine, 3, 0, 1, 3, Qt::AlignTop);
     g4->setRowStretch(3, 1);
     v->addWidget(p4, 1);
     return column;
@@ -659,6 +667,13 @@ void TBaza::buildMenus()
             [this]() { m_documents->printContract(); });
     connect(item(dokumets, QStringLiteral("N18"), QStringLiteral("Заявление")), &QAction::triggered, this,
             [this]() { m_documents->printApplication(); });
+    dokumets->addSeparator();
+    QAction *drive = item(dokumets, QStringLiteral("mnFN"), QStringLiteral("Фискальный накопитель..."));
+    drive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(drive, &QAction::triggered, this, [this]() { m_fiscal->showFiscalDrive(); });
+    addAction(drive);
+    connect(item(dokumets, QStringLiteral("mnFNReport"), QStringLiteral("ФН с истекающим сроком")), &QAction::triggered, this,
+            [this]() { m_fiscal->reportFiscalDrives(); });
     QMenu *groups = submenu(dokumets, QStringLiteral("mnGruppy"), QStringLiteral("Группы "));
     groups->menuAction()->setVisible(false);
     for (const auto &[name, text] : {std::pair{"N12", "Счета-фактуры"}, std::pair{"N14", "Платёжные требования"},
@@ -765,6 +780,7 @@ void TBaza::FormActivate()
     // Cancelled, the login has closed the window; let in, the user sees the data now.
     setVeiled(false);
     m_field->verificationNotice();
+    m_fiscal->fiscalNotice();
     m_started = true;
 }
 
@@ -1311,6 +1327,7 @@ void TBaza::updateStatus()
 
     if (d.Plata.isEmpty()) m_grid->DeSelectMans();
     else m_grid->SelectMans();
+    m_fiscal->deviceShown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1347,6 +1364,7 @@ void TBaza::NewKKMClick()
     }
     m_btEdit->setChecked(true);
     EditDanie(true);
+    m_fiscal->deviceShown();
 }
 
 void TBaza::Tabs1MouseUp()
@@ -1374,6 +1392,7 @@ void TBaza::Tabs1MouseUp()
     m_grid->UpdateNameMans();
     if (m_btnOlpata->isChecked() && !m_payments->savePlataEnabled()) m_grid->SelectMans();
     m_payments->setPaymentListCaption(QStringLiteral("Лист оплат на ") + d.KKM.text(QStringLiteral("Модель")));
+    m_fiscal->deviceShown();
 }
 
 void TBaza::showDeviceTab()
@@ -1457,6 +1476,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
     }
     if (key == Qt::Key_F5 && mods == Qt::ControlModifier) {
         toggleInterface();
+        return true;
+    }
+    // A line edit being typed in keeps Ctrl+K for itself (delete to the end of the line); the
+    // window's command comes first.
+    if (key == Qt::Key_K && mods == Qt::ControlModifier) {
+        m_fiscal->showFiscalDrive();
         return true;
     }
     if (key == Qt::Key_Space && mods == Qt::AltModifier) {

@@ -130,11 +130,14 @@ private Q_SLOTS:
             while (w && w->parentWidget() != &b) w = w->parentWidget();
             return w;
         };
+        // The veil is gone after the login: what it was is kept by name.
         QWidget *beforeLogin = nullptr;
+        QString beforeLoginName;
         bool veilCovers = false;
         int pageBefore = -1, pageAfterKeys = -1, dialogsDuringLogin = 0;
         f.asker.onDialog = [&](QDialog *d) {
             beforeLogin = shownAtName();
+            beforeLoginName = beforeLogin ? beforeLogin->objectName() : QString();
             veilCovers = b.isVeiled() && beforeLogin && beforeLogin->geometry() == b.rect();
             pageBefore = notebook->property("currentIndex").toInt();
             QTest::keyClick(&b, Qt::Key_F2);
@@ -147,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(QTest::qWaitFor([&] { return b.firstActivationDone() && !b.isVeiled(); }, 5000));
         QVERIFY(veilCovers);
-        QVERIFY(beforeLogin != name->parentWidget() && beforeLogin->objectName() == u"LoginVeil");
+        QVERIFY(beforeLogin != name->parentWidget() && beforeLoginName == u"LoginVeil");
         QCOMPARE(pageAfterKeys, pageBefore);
         QCOMPARE(dialogsDuringLogin, 1);
         QVERIFY(b.findChild<QWidget *>("LoginVeil") == nullptr);
