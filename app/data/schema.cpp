@@ -369,6 +369,33 @@ Catalogue::Catalogue()
         m_sources << def;
     }
     {
+        // The installed drives of working cash registers, without their clients: what is counted
+        // at start-up, term by term through the index of terms and registrations.
+        ViewBuilder v("ФНККМ", QString());
+        v.rid(QStringLiteral("f.") + q("Код"));
+        v.column("f", drives, "№Аппарата", 0);
+        v.column("f", drives, "СрокМесяцев", 0);
+        v.column("f", drives, "ДатаРегистрации", 0);
+        v.from = q("ФН") + QStringLiteral(" f JOIN ") + q(kDevices) + QStringLiteral(" d ON d.") + q("№") + QStringLiteral(" = f.") + q("№Аппарата");
+        v.where = QStringLiteral("f.") + installedDriveCondition() + QStringLiteral(" AND d.") + q("Тип") +
+                  QStringLiteral(" = 0 AND COALESCE(d.") + q("Архив") + QStringLiteral(", 0) = 0");
+        RowSourceDef def = v.build();
+        for (auto &f : def.fields) f.writable = false;
+        m_sources << def;
+    }
+    {
+        // Every term drives have, each once, read from the index alone.
+        ViewBuilder v("СрокиМесяцевФН", QString());
+        v.rid(QStringLiteral("MIN(") + q("Код") + u')');
+        FieldDef term = *drives.field(QStringLiteral("СрокМесяцев"));
+        term.writable = false;
+        v.def.fields << term;
+        v.selectList << q("СрокМесяцев");
+        v.from = q("ФН");
+        v.where = q("СрокМесяцев") + QStringLiteral(" IS NOT NULL GROUP BY ") + q("СрокМесяцев");
+        m_sources << v.build();
+    }
+    {
         ViewBuilder v("Монитор", "Журнал");
         v.rid(QStringLiteral("j.") + q(kRid));
         v.column("j", journal, "Дата", 0);
@@ -458,6 +485,9 @@ const QList<IndexDef> &indexDefs()
         {"Пользователи", {"Пользователь"}, false},
         {"Исходящие", {"Кому"}, false},
         {"ФН", {"№Аппарата"}, false},
+        // The drives that can end by a day, term by term; the index alone says which are
+        // installed and where.
+        {"ФН", {"СрокМесяцев", "ДатаРегистрации", "ДатаЗамены", "№Аппарата"}, false},
         // One installed drive per device, whatever two desks do at once.
         {"ФН", {"№Аппарата"}, true, installedDriveCondition()},
     };

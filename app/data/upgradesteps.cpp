@@ -42,6 +42,9 @@ Status toVersion2(SchemaChange &c)
         !st)
         return st;
     if (Status st = c.addIndex(drives, {device}); !st) return st;
+    if (Status st = c.addIndex(drives, {QStringLiteral("СрокМесяцев"), QStringLiteral("ДатаРегистрации"), QStringLiteral("ДатаЗамены"), device});
+        !st)
+        return st;
     if (Status st = c.addIndex(drives, {device}, true, installedDriveCondition()); !st) return st;
     // The firm's row gets the defaults: warn 30 days ahead, at start-up.
     if (Status st = c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("ДнейДоКонцаФН"), F::SmallInt, 0, 30)); !st)

@@ -54,8 +54,15 @@ int TFiscal::warningDays() const { return field::warningDays(m_baza.data().Rekve
 Result<QVector<ExpiringDrive>> TFiscal::expiring()
 {
     Dataset &registers = m_baza.data().SrokiFN;
+    if (Status st = registers.setFilter({}); !st) return st;
     if (Status st = registers.refresh(); !st) return st;
     return expiringDrives(registers, Clock::today(), warningDays());
+}
+
+Result<DriveCounts> TFiscal::startupCount()
+{
+    DataModule &d = m_baza.data();
+    return countEndingDrives(d.FNKKM, d.SrokiMesFN, Clock::today(), warningDays());
 }
 
 void TFiscal::deviceShown()
@@ -99,12 +106,12 @@ void TFiscal::fiscalNotice()
 {
     DataModule &d = m_baza.data();
     if (m_noticeShown || !d.Rekvesit.value(QStringLiteral("СообщениеФН")).toBool()) return;
-    auto list = expiring();
-    if (!list) {
-        d.db.report(list.status());
+    const auto found = startupCount();
+    if (!found) {
+        d.db.report(found.status());
         return;
     }
-    const DriveCounts counts = countDrives(*list);
+    const DriveCounts counts = *found;
     if (counts.expiring + counts.expired == 0) return;
     m_noticeShown = true;
     // One notice at a time, in the same place: this one follows the verification notice.

@@ -42,8 +42,11 @@ public:
     void showFiscalDrive() override;
     void reportFiscalDrives() override;
 
-    // The drives the list and the notice count, read afresh.
+    // The list's registers, read afresh: every working one whose drive ends soon, has ended or
+    // is missing.
     Result<QVector<ExpiringDrive>> expiring();
+    // What the start-up notice counts, read afresh: drives ended or ending soon.
+    Result<DriveCounts> startupCount();
     int warningDays() const;
 
     TFiskal *dialog() const { return m_dialog; }

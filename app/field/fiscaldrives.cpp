@@ -74,6 +74,15 @@ Status writeAll(Dataset &fn, int device, int shownCode, Status st)
     return Dataset::conflict(failed.detail());
 }
 
+// Known ends by date; the rest keep the register's order after them.
+void sortByEnd(QVector<ExpiringDrive> &list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const ExpiringDrive &a, const ExpiringDrive &b) {
+        if (a.expiry.has_value() != b.expiry.has_value()) return a.expiry.has_value();
+        return a.expiry && *a.expiry < *b.expiry;
+    });
+}
+
 } // namespace
 
 QDate driveExpiry(const QDate &registered, int months)
@@ -218,11 +227,37 @@ QVector<ExpiringDrive> expiringDrives(const Dataset &sroki, const QDate &today, 
         }
         out << e;
     }
-    // Known ends by date; the rest keep the register's order after them.
-    std::stable_sort(out.begin(), out.end(), [](const ExpiringDrive &a, const ExpiringDrive &b) {
-        if (a.expiry.has_value() != b.expiry.has_value()) return a.expiry.has_value();
-        return a.expiry && *a.expiry < *b.expiry;
-    });
+    sortByEnd(out);
+    return out;
+}
+
+QDate lastRegistrationEndingBy(const QDate &limit, int months)
+{
+    // A month's 29th to 31st may end on the same last day as its 28th.
+    return limit.addMonths(-months).addDays(3);
+}
+
+Result<DriveCounts> countEndingDrives(Dataset &installed, Dataset &terms, const QDate &today, int days)
+{
+    if (Status st = terms.refresh(); !st) return st;
+    QVector<int> months;
+    for (int r = 0; r < terms.recordCount(); ++r)
+        if (const int m = terms.valueAt(r, 0).toInt(); m > 0) months << m;
+    const QDate limit = today.addDays(days);
+    const int registered = installed.fieldIndex(kRegistered);
+    DriveCounts out;
+    for (int m : std::as_const(months)) {
+        const QString filter = QStringLiteral("[СрокМесяцев] = %1 and [ДатаРегистрации] <= #%2#")
+                                   .arg(m)
+                                   .arg(formatDate(lastRegistrationEndingBy(limit, m)));
+        if (Status st = installed.setFilter(filter); !st) return st;
+        if (Status st = installed.refresh(); !st) return st;
+        for (int r = 0; r < installed.recordCount(); ++r) {
+            const DriveState state = driveState(driveExpiry(installed.valueAt(r, registered).toDate(), m), today, days);
+            if (state == DriveState::Expiring) ++out.expiring;
+            else if (state == DriveState::Expired) ++out.expired;
+        }
+    }
     return out;
 }
 

@@ -112,6 +112,16 @@ struct DriveCounts {
 // Every working cash register of `SrokiFN` whose installed drive ends within `days` days or has
 // ended, or that has none: ended first, then by the day it ends; those without a known end last.
 QVector<ExpiringDrive> expiringDrives(const Dataset &sroki, const QDate &today, int days);
+
+// The last registration day from which a drive of `months` can end by `limit`. Later days end
+// later: 29.01 to 31.01 with 1 month all end on 28.02, so the bound may be a few days past the
+// day `months` before.
+QDate lastRegistrationEndingBy(const QDate &limit, int months);
+// What the start-up notice counts: the drives of working cash registers (`installed`: FNKKM)
+// that have ended or end within `days`, as expiringDrives() finds them. Read term by term
+// (`terms`: SrokiMesFN), each narrowed in the database to the registrations that can end by
+// then; `installed` keeps the last of these filters.
+Result<DriveCounts> countEndingDrives(Dataset &installed, Dataset &terms, const QDate &today, int days);
 DriveCounts countDrives(const QVector<ExpiringDrive> &list);
 
 // The writes. `fn` is narrowed to the device; each write reads its drives again, refuses what
