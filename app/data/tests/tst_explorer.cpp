@@ -46,7 +46,8 @@ private Q_SLOTS:
                 names.indexOf(QStringLiteral("Klient2")) < names.indexOf(QStringLiteral("Klientархив")));
         QVERIFY(names.indexOf(QStringLiteral("Журнал")) < names.indexOf(QStringLiteral("Заказчики")));
         QVERIFY(names.indexOf(QStringLiteral("Фирма")) < names.indexOf(QStringLiteral("ФН")));
-        QCOMPARE(names.last(), QStringLiteral("ФН"));
+        QVERIFY(names.indexOf(QStringLiteral("ФН")) < names.indexOf(QStringLiteral("ФНККМ")));
+        QCOMPARE(names.last(), QStringLiteral("ФНККМ"));
 
         // An edit stays pending until another name is chosen.
         QVERIFY(w.choose(QStringLiteral("Услуги")));
