@@ -1,7 +1,7 @@
 // Fiscal drive figures of the assembled program on demo databases of 1,000 and 10,000 clients:
 // the start-up count of drives ending soon, the device panel's line on a change of device, and
 // the list "ФН с истекающим сроком" up to its preview (read, sort, pages) and as PDF. Other client
-// counts (at most two) may be given as arguments.
+// counts (at most two) may be given as arguments; --pdf DIR keeps the lists' PDF files there.
 
 #include "baza.h"
 #include "demo.h"
@@ -12,6 +12,7 @@
 #include "benchutil.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -55,7 +56,12 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QDate today = QDate::currentDate();
     QVector<int> sizes;
-    for (const QString &a : app.arguments().mid(1)) sizes << a.toInt();
+    QString pdfDir;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--pdf" && i + 1 < args.size()) pdfDir = args[++i];
+        else sizes << args[i].toInt();
+    }
     if (sizes.isEmpty()) sizes = {1000, 10000};
     double counts[2] = {0, 0}, previews[2] = {0, 0};
     int k = 0;
@@ -133,7 +139,7 @@ int main(int argc, char **argv)
                    .arg(previews[k], 0, 'f', 1)
                    .arg(median(runCpu), 0, 'f', 1)
                    .arg(output.pages);
-        const QString pdf = dir.filePath(QStringLiteral("fn%1.pdf").arg(clients));
+        const QString pdf = QDir(pdfDir.isEmpty() ? dir.path() : pdfDir).filePath(QStringLiteral("fn%1.pdf").arg(clients));
         QElapsedTimer t;
         t.start();
         const Status st = p.pechat().SavePdf(QStringLiteral("ReportFN"), pdf);
