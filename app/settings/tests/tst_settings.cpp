@@ -215,7 +215,7 @@ QString priceName(TOptius &d, int row)
     return d.DBGrid1->model()->index(row, 0).data().toString();
 }
 
-enum class Change { Text, Number, CheckBox, StartList, Layout, Logo, Contract, Price };
+enum class Change { Text, Number, CheckBox, StartList, Layout, Logo, Contract, Price, FiscalDrives };
 
 } // namespace
 
@@ -367,6 +367,7 @@ private Q_SLOTS:
         QTest::newRow("logo") << Change::Logo << 0;
         QTest::newRow("contract text") << Change::Contract << 0;
         QTest::newRow("price") << Change::Price << 0;
+        QTest::newRow("fiscal drives") << Change::FiscalDrives << 0;
     }
     void okStoresWhatWasChanged()
     {
@@ -392,6 +393,13 @@ private Q_SLOTS:
             case Change::Logo: d.btnLogo->click(); break;
             case Change::Contract: d.btnText->click(); break;
             case Change::Price: d.DBGrid1->model()->setData(d.DBGrid1->model()->index(0, 1), QStringLiteral("175,5")); break;
+            case Change::FiscalDrives:
+                // A new database warns 30 days ahead, at start-up.
+                QCOMPARE(d.DnejFN->text(), QStringLiteral("30"));
+                QVERIFY(d.UvedomFN->isChecked());
+                retype(d.DnejFN, QStringLiteral("45"));
+                d.UvedomFN->click();
+                break;
             }
             d.btnOk->click();
         });
@@ -407,6 +415,10 @@ private Q_SLOTS:
         case Change::Logo: QCOMPARE(f.stored("Логотип").toByteArray(), Fixture::bytesOf(logo)); break;
         case Change::Contract: QCOMPARE(f.stored("ДоговорККМ").toString(), QStringLiteral("Новый текст договора")); break;
         case Change::Price: QCOMPARE(f.storedPrice("ТО ККМ"), Money::parse(u"175,5")->ticks()); break;
+        case Change::FiscalDrives:
+            QCOMPARE(f.stored("ДнейДоКонцаФН").toInt(), 45);
+            QCOMPARE(f.stored("СообщениеФН").toInt(), 0);
+            break;
         }
         // Nothing else of the firm record moved.
         if (change != Change::Text) QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Техсервис-Казань»"));
