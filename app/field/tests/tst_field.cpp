@@ -1062,6 +1062,40 @@ private Q_SLOTS:
         QVERIFY(!f.asker.dialogs.contains(QStringLiteral("Fiskal")));
         QVERIFY(!b.driveLine()->isVisible());
     }
+
+    // The write fails: a message, nothing written, and the typing dialog stays with what was typed.
+    void failedDriveWriteKeepsTheTyping()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"БазаТИП\" = 0");
+        f.client(100);
+        const int device = f.device(100, "Касби-02Ф №1", 1, {}, 0, false, QStringLiteral("2023-01-01"));
+        f.drive(device, "9961440300000001", 15, "2023-02-10");
+        f.t.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"ФН\" BEGIN SELECT RAISE(ABORT, 'отказ'); END");
+        TBaza &b = f.open();
+        QStringList seen;
+        f.asker.onDialog = [&](QDialog *d) -> int {
+            if (auto *fiskal = qobject_cast<TFiskal *>(d)) {
+                fiskal->btnReplace->click();
+                seen << fiskal->LabelNumber->text();
+                return QDialog::Rejected;
+            }
+            auto *edit = qobject_cast<TFiskalEdit *>(d);
+            edit->show();
+            edit->EditNumber->setText(QStringLiteral("9961440300000002"));
+            edit->EditDate->setText(QStringLiteral("01.03.2024"));
+            edit->btnOk->click();
+            seen << QString::number(edit->isVisible()) + u' ' + edit->EditNumber->text() + u' ' + edit->EditDate->text();
+            return QDialog::Rejected;
+        };
+        b.findChild<QAction *>(QStringLiteral("mnFN"))->trigger();
+        QCOMPARE(seen, (QStringList{"1 9961440300000002 01.03.2024", "9961440300000001"}));
+        QCOMPARE(f.asker.asked.last().title, QStringLiteral("Фискальный накопитель"));
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Не удалось записать")));
+        QCOMPARE(f.t.joined("SELECT \"НомерФН\" || ' ' || COALESCE(CAST(\"ДатаЗамены\" AS TEXT), '-') FROM \"ФН\""),
+                 QStringLiteral("9961440300000001 -"));
+        QVERIFY(!f.journal().join(u'\n').contains(QStringLiteral("ФН аппарата")));
+    }
 };
 
 QTEST_MAIN(TstField)
