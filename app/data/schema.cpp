@@ -214,7 +214,8 @@ Catalogue::Catalogue()
                                  fd("НДС", F::Integer), fd("НсП", F::Integer), fd("ЕжемесячнаяОплата", F::Boolean),
                                  fd("БазаТИП", F::SmallInt), fd("СообщениеПоверки", F::Boolean),
                                  fd("Резервирование", F::Boolean), fd("РезервДней", F::Integer),
-                                 fieldDef("ДнейДоКонцаФН", F::SmallInt, 0, 30), fieldDef("СообщениеФН", F::Boolean, 0, 1)});
+                                 fd("ТекстНапоминания", F::Memo), fieldDef("ДнейДоКонцаФН", F::SmallInt, 0, 30),
+                                 fieldDef("СообщениеФН", F::Boolean, 0, 1)});
     const RowSourceDef journal = table("Журнал", {fd("Дата", F::Date), fd("Время", F::Time), fd("Действие", F::Text),
                                                   fd("Пользователь", F::Text)});
     m_sources << journal;
@@ -229,7 +230,7 @@ Catalogue::Catalogue()
     // Fiscal drives: every drive a cash register has had; the one without a replacement date is
     // installed.
     RowSourceDef drives = table("ФН", driveFields());
-    drives.since = 2;
+    drives.since = 3;
     m_sources << drives;
 
     // The eighteen register views: kinds 0 (no suffix), 1 and 2; working and archive.

@@ -14,6 +14,10 @@
 
 #include <libpq-fe.h>
 
+#ifndef Q_OS_WIN
+#include <poll.h>
+#endif
+
 namespace mirav::server {
 
 namespace {
@@ -94,14 +98,47 @@ void configure(QSqlDatabase &db, const ConnectionSettings &s)
     db.setConnectOptions(options.join(u';'));
 }
 
-QString describe(const QSqlDatabase &db)
+namespace {
+// Whether something waits to be read on the socket, without waiting for it.
+bool readable(int socket)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(socket);
+    return true;
+#else
+    if (socket < 0) return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+#endif
+}
+
+PGconn *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver's handle is the PGconn, named by the struct behind the typedef.
     const char *type = handle.isValid() ? handle.typeName() : nullptr;
     if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
-        if (PGconn *c = *static_cast<PGconn *const *>(handle.data())) return described(c);
+        return *static_cast<PGconn *const *>(handle.data());
+    return nullptr;
+}
+} // namespace
+
+QString describe(const QSqlDatabase &db)
+{
+    if (PGconn *c = handleOf(db)) return described(c);
     return db.databaseName();
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen()) return false;
+    PGconn *c = handleOf(db);
+    if (!c) return false;
+    // A session ended by the server leaves its last words and then the closed socket to be
+    // read, one read each; a live one has nothing waiting, mostly, and is not read at all.
+    for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK && readable(PQsocket(c)); ++i)
+        if (!PQconsumeInput(c)) break;
+    return PQstatus(c) != CONNECTION_OK;
 }
 
 Status explainFailure(const ConnectionSettings &s, const QString &detail)

@@ -17,9 +17,19 @@
 
 #include "upgrade.h"
 
+#include "delivered.h"
+
 namespace mirav {
 
 namespace {
+
+// 1 → 2: the reminder of a debt, in our wording until the firm writes its own.
+Status toVersion2(SchemaChange &c)
+{
+    const QString firm = QStringLiteral("Фирма"), text = QStringLiteral("ТекстНапоминания");
+    if (Status st = c.addField(firm, fieldDef(text, FieldType::Memo)); !st) return st;
+    return c.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(quoteIdentifier(firm), quoteIdentifier(text)), {defaultReminderText()});
+}
 
 using F = FieldType;
 
@@ -30,8 +40,8 @@ FieldDef autoKey(const QString &name)
     return f;
 }
 
-// 1 → 2: the fiscal drives of cash registers, and when to warn about their end.
-Status toVersion2(SchemaChange &c)
+// 2 → 3: the fiscal drives of cash registers, and when to warn about their end.
+Status toVersion3(SchemaChange &c)
 {
     const QString drives = QStringLiteral("ФН");
     const QString device = QStringLiteral("№Аппарата");
@@ -57,7 +67,8 @@ Status toVersion2(SchemaChange &c)
 const QVector<SchemaStep> &programSchemaSteps()
 {
     static const QVector<SchemaStep> steps = {
-        {2, QStringLiteral("таблица «ФН», поля «ДнейДоКонцаФН» и «СообщениеФН» в «Фирма»"), toVersion2},
+        {2, QStringLiteral("поле «ТекстНапоминания» в «Фирма»"), toVersion2},
+        {3, QStringLiteral("таблица «ФН», поля «ДнейДоКонцаФН» и «СообщениеФН» в «Фирма»"), toVersion3},
     };
     return steps;
 }

@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -62,6 +63,7 @@ public:
     void install(component::RegisterDialogs *c);
     void install(component::BankStatements *c);
     void install(component::FiscalDrives *c);
+    void install(component::DebtorsWindow *c);
     // The splash window, closed at the first activation and reused as the about box.
     void setLogo(TLogo *logo);
 
@@ -111,6 +113,11 @@ public:
     bool btArhivClick();
     // The same, with `place` choosing the client shown (on the reopened Klient) before the refresh.
     bool reopenViews(const std::function<void(Dataset &klient)> &place);
+    // Shows the client of that number in the working part of the register, as another window
+    // asks for it: the register is switched and the legal-entity filter released when they hide
+    // it. False, after telling why, while a document or a new client is being entered, or when
+    // the client is not there.
+    bool showClient(BaseType base, const QVariant &number);
     // Pages.
     void btnDogClick();
     void btnSchetClick();
@@ -170,6 +177,9 @@ public:
     QLabel *driveLine() const { return m_driveLine; }
     QMenu *systemMenu() const { return m_systemMenu; }
 
+    // The draw of a new client number's last digit: a number from 0 to n - 1.
+    std::function<int(int)> randomBelow = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+
     // The hidden lists behind the billing grid's pick lists: service names (with the debt lines
     // of the refresh) and prices.
     QStringList ListDUslug, ListCUslug;
@@ -193,7 +203,10 @@ private:
     QWidget *buildBottomBar();
     void buildMenus();
     void bind(QWidget *control, Dataset &ds, const QString &field, bool lockable = true);
-    void switchRegister(BaseType base);
+    // False (after telling why) while a document is being entered: the register must not change.
+    bool switchRegister(BaseType base);
+    // The documents being entered, as a message names them; empty when none.
+    QString unsavedDocuments() const;
     void setPageButtonsEnabled(bool enabled);
     bool keyPreview(QKeyEvent *k);
     void reportError(const Status &st);
@@ -213,6 +226,12 @@ private:
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();
+    Status writeRegisterOnce();
+    // Inside the register save: the number of the client being created, drawn again when another
+    // desk has taken it since; its devices and documents follow.
+    Status checkNewClientNumber();
+    // A new client whose first write failed goes, with its devices; `previous` is shown again.
+    void dropNewClient(const QVariant &previous);
     // Someone else changed what the register save was writing: offers to read it all again.
     void offerReread(const Status &conflict);
     // The row count of KKMcount: every device of the open view.
@@ -234,6 +253,7 @@ private:
     component::RegisterDialogs *m_dialogs;
     component::BankStatements *m_bank;
     component::FiscalDrives *m_fiscal;
+    component::DebtorsWindow *m_debtorList;
 
     QPointer<TLogo> m_logo;
     std::unique_ptr<StartupBackup> m_backup;
@@ -251,6 +271,7 @@ private:
     bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
     qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
+    int m_newClient = 0;        // the number of the client being created, until it is written
 
     // Controls the operations work on; every one also carries its name as objectName.
     QList<FieldBinding *> m_lockable;   // locked outside edit mode

@@ -130,15 +130,14 @@ private Q_SLOTS:
             while (w && w->parentWidget() != &b) w = w->parentWidget();
             return w;
         };
-        // The veil is gone after the login: what it was is kept by name.
-        QWidget *beforeLogin = nullptr;
-        QString beforeLoginName;
+        // The veil is gone once the login ends: what covered the name is read while it is shown.
+        QString beforeLogin;
         bool veilCovers = false;
         int pageBefore = -1, pageAfterKeys = -1, dialogsDuringLogin = 0;
         f.asker.onDialog = [&](QDialog *d) {
-            beforeLogin = shownAtName();
-            beforeLoginName = beforeLogin ? beforeLogin->objectName() : QString();
-            veilCovers = b.isVeiled() && beforeLogin && beforeLogin->geometry() == b.rect();
+            QWidget *cover = shownAtName();
+            beforeLogin = cover && cover != name->parentWidget() ? cover->objectName() : QString();
+            veilCovers = b.isVeiled() && cover && cover->geometry() == b.rect();
             pageBefore = notebook->property("currentIndex").toInt();
             QTest::keyClick(&b, Qt::Key_F2);
             QTest::keyClick(&b, Qt::Key_P, Qt::ControlModifier);
@@ -150,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(QTest::qWaitFor([&] { return b.firstActivationDone() && !b.isVeiled(); }, 5000));
         QVERIFY(veilCovers);
-        QVERIFY(beforeLogin != name->parentWidget() && beforeLoginName == u"LoginVeil");
+        QCOMPARE(beforeLogin, QStringLiteral("LoginVeil"));
         QCOMPARE(pageAfterKeys, pageBefore);
         QCOMPARE(dialogsDuringLogin, 1);
         QVERIFY(b.findChild<QWidget *>("LoginVeil") == nullptr);
