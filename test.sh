@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test; the server tests run on a throw-away
 # PostgreSQL cluster (pg_virtualenv).
-#   ./test.sh             the program as users run it, in build/
-#   ./test.sh --sanitize  the same suite on a build of its own (build-sanitize/) with
-#                         AddressSanitizer and UBSan: any finding, and any leak of ours, fails
+#   ./test.sh                 the program as users run it, in build/
+#   ./test.sh --sanitize      the same suite on a build of its own (build-sanitize/) with
+#                             AddressSanitizer and UBSan: any finding, and any leak of ours, fails
+#   ./test.sh --fuzz SECONDS  instead: every fuzz target of fuzz/ for SECONDS each, built with
+#                             clang in build-fuzz/ (tools/fuzz.sh says what a finding left)
 set -euo pipefail
 cd "$(dirname "$0")"
+usage="Использование: ./test.sh [--sanitize | --fuzz СЕКУНДЫ]"
+if [ "${1:-}" = "--fuzz" ]; then
+  if ! [[ "${2:-}" =~ ^[0-9]+$ ]]; then
+    echo "$usage" >&2
+    exit 2
+  fi
+  tools/packages.sh
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DMIRAV_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j"$(nproc)" --target fuzz
+  exec tools/fuzz.sh build-fuzz "$2"
+fi
 build=build
 options=()
 timeout=600
@@ -22,7 +35,7 @@ case "${1:-}" in
     export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
     ;;
   *)
-    echo "Использование: ./test.sh [--sanitize]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac
