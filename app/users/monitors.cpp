@@ -18,6 +18,8 @@
 namespace mirav {
 
 namespace {
+const int kFirstRead = 100;   // lines read at a showing: a few screenfuls
+
 class MonitorModel : public DatasetModel {
 public:
     using DatasetModel::DatasetModel;
@@ -65,6 +67,9 @@ TMonitorReport::TMonitorReport(DataModule &data, QWidget *parent) : QDialog(pare
     ComboBox1->setCurrentIndex(0);
     bar->addWidget(ComboBox1);
 
+    // Years of journal: a showing reads the newest lines only, the grid the earlier ones as it
+    // is scrolled up to them.
+    data.MonitorZ.setTail(kFirstRead);
     m_model = new MonitorModel(&data.MonitorZ, this);
     m_model->setColumns({QStringLiteral("Дата"), QStringLiteral("ВремяТ"), QStringLiteral("Действие"), QStringLiteral("Пользователь")},
                         {QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral(" Действие"), QStringLiteral("Пользователь")});
@@ -118,7 +123,9 @@ void TMonitorReport::reread()
     if (Status st = ds.refresh(); !st) m_data.db.report(st);
     // The newest lines are the ones wanted: show the end of the journal.
     ds.last();
-    if (ds.recNo() > 0) DBGrid1->scrollTo(m_model->index(ds.recNo() - 1, 0));
+    // Laid out now, so that the window opens at the end and not at the top (which would read
+    // earlier lines at once).
+    DBGrid1->scrollToBottom();
 }
 
 int TMonitorReport::showMonitor()
