@@ -694,7 +694,13 @@ void TBaza::buildMenus()
 Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
-    if (Status st = d.openAll(); !st) return st;
+    // The register the first activation opens is made up from the start, so that its views are
+    // read once.
+    if (Status st = d.Rekvesit.open(); !st) return st;
+    const int stored = d.Rekvesit.value(QStringLiteral("БазаТИП")).toInt();
+    const BaseType base = stored == 1 ? BaseType::Vesy : stored == 2 ? BaseType::Schetchiki : BaseType::KKM;
+    if (Status st = d.openAll(base); !st) return st;
+    m_viewsOfCreation = true;
     // Every window reads the firm record; without it there is nothing to start.
     if (d.Rekvesit.recordCount() == 0) {
         if (!m_db.damage().ok()) return m_db.damage();
@@ -738,6 +744,7 @@ void TBaza::FormActivate()
         default: break;
         }
     }
+    m_viewsOfCreation = false;
     if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
     // The register is read now; a damaged file must not go on being worked in, nor be copied
     // over the good backups.
@@ -871,7 +878,9 @@ bool TBaza::reopenViews(const std::function<void(Dataset &klient)> &place)
     setWindowIcon(pictures::icon(archive ? pictures::Icon::Archive : pictures::Icon::Database));
     setWindowTitle((archive ? QStringLiteral("Архив Мирав ") : QStringLiteral("Мирав ")) + firmName());
     m_udalit->setIcon(pictures::icon(archive ? pictures::Icon::Restore : pictures::Icon::Delete));
-    const Status st = d.openRegister(registerKind(), archive);
+    // The first activation opens the register the window was made up with: already read.
+    const bool made = std::exchange(m_viewsOfCreation, false) && d.Klient.rowSource() == registerViews(registerKind(), archive).klient;
+    const Status st = made ? Status() : d.openRegister(registerKind(), archive);
     m_deviceTotal = -1;
     if (st && place) place(d.Klient);
     m_busy = false;

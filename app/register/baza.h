@@ -227,6 +227,7 @@ private:
 
     bool m_activated = false;
     bool m_started = false;   // the first activation has run to its end
+    bool m_viewsOfCreation = false;   // the register views read at creation are still the ones shown
     bool m_endedOnDamage = false;
     bool m_inserting = false;
     bool m_busy = false;

@@ -70,6 +70,28 @@ private Q_SLOTS:
         for (Dataset *ds : {&d.KKM1, &d.KKMcount, &d.KlienFind, &d.KKMfind, &d.ZurnalLOG, &d.MonitorZ, &d.Plans, &d.EditMehanik})
             QVERIFY2(ds->rowsRead() == 0, qPrintable(ds->name()));
     }
+
+    // The window is made up and activated over the register of the firm's setting; its views
+    // are read once.
+    void startUpReadsTheRegisterOnce_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("cash registers") << 0 << "Klient";
+        QTest::newRow("scales") << 1 << "Klient2";
+        QTest::newRow("banknote counters") << 2 << "Klient1";
+    }
+    void startUpReadsTheRegisterOnce()
+    {
+        QFETCH(int, base);
+        QFETCH(QString, view);
+        Fixture f(80);
+        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = 0"), {base});
+        DataModule &d = f.start().data();
+        QCOMPARE(d.Klient.rowSource(), view);
+        QVERIFY(f.rows(view) > 5);
+        QCOMPARE(d.Klient.rowsRead(), qint64(f.rows(view)));
+    }
 };
 
 QTEST_MAIN(TstProgram)
