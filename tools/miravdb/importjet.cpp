@@ -4,6 +4,7 @@
 #include "jetfile.h"
 #include "money.h"
 #include "passwords.h"
+#include "bulkwriter.h"
 #include "tablewriter.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace mirav {
 
@@ -276,6 +278,22 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
 
             TableWriter writer(db, table, fields);
             const QVector<int> keyIx = writer.uniqueKeyIndexes();
+            // On a server the rows stream in; a key met again is known here, and that row takes
+            // the row-by-row way once the rows before it are sent.
+            std::optional<BulkWriter> stream;
+            if (toServer) stream.emplace(db, table, fields);
+            QSet<QString> keysSent;
+            // The key as the server compares it; null when a part is empty, which never clashes.
+            auto keyText = [&](const QVector<QVariant> &row) {
+                if (keyIx.isEmpty()) return QString();
+                QStringList parts;
+                for (int ix : keyIx) {
+                    const QVariant v = db.dialect().toStorage(defs[ix]->type, row.value(ix));
+                    if (v.isNull()) return QString();
+                    parts << v.toString();
+                }
+                return parts.join(QChar(0x1f));
+            };
             const int paidIx = table == QStringLiteral("Оплата") ? fields.indexOf(QStringLiteral("Оплата")) : -1;
             const bool passwords = table == QStringLiteral("Пользователи");
             const int passwordIx = passwords ? fields.indexOf(QStringLiteral("Пароль")) : -1;
@@ -331,12 +349,29 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                         values[passwordIx] = record;
                     }
                 }
-                auto rid = writer.insert(values);
-                if (!rid) {
-                    failed = rid.status();
-                    return false;
+                qint64 rid = 0;
+                if (stream) {
+                    const QString key = keyText(values);
+                    if (key.isNull() || !keysSent.contains(key)) {
+                        if (!key.isNull()) keysSent.insert(key);
+                        if (Status a = stream->add(values); !a) {
+                            failed = a;
+                            return false;
+                        }
+                        rid = 1;
+                    } else if (Status f = stream->flush(); !f) {
+                        failed = f;
+                        return false;
+                    }
+                } else {
+                    auto inserted = writer.insert(values);
+                    if (!inserted) {
+                        failed = inserted.status();
+                        return false;
+                    }
+                    rid = *inserted;
                 }
-                if (*rid > 0) {
+                if (rid > 0) {
                     ++it.written;
                 } else {
                     // The key is taken: keep the row with a payment, else the later one.
@@ -369,6 +404,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             });
             report.tables << it;
             if (!st) failed = st;
+            if (failed && stream) failed = stream->flush();
             if (failed) continue;
             db.rollback();
             db.close();
