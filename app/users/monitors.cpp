@@ -115,16 +115,21 @@ void TMonitorReport::choose(int index)
     ComboBox1->setCurrentIndex(index);
     const QString text = index == 1 ? QStringLiteral("[Дата] =#") + formatDate(Clock::today()) + u'#' : QString();
     if (Status st = m_data.MonitorZ.setFilter(text); !st) m_data.db.report(st);
+    showNewest();
 }
 
 void TMonitorReport::reread()
 {
     Dataset &ds = m_data.MonitorZ;
     if (Status st = ds.refresh(); !st) m_data.db.report(st);
-    // The newest lines are the ones wanted: show the end of the journal.
-    ds.last();
-    // Laid out now, so that the window opens at the end and not at the top (which would read
-    // earlier lines at once).
+    showNewest();
+}
+
+void TMonitorReport::showNewest()
+{
+    // The newest lines are the ones wanted: the end of the journal, laid out at once, so that
+    // the grid does not open at the top (which would read earlier lines straight away).
+    m_data.MonitorZ.last();
     DBGrid1->scrollToBottom();
 }
 

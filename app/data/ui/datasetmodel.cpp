@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <utility>
 
 namespace mirav {
@@ -109,8 +110,16 @@ void DatasetModel::attach(QTableView *view)
         m_ds->setRecNo(now.row() + 1);
         m_syncing = false;
     });
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &DatasetModel::fetchNearTop);
-    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DatasetModel::fetchNearTop);
+    // Looked at once the scrolling is done: a grid reset or a filter passes the top on its way.
+    auto later = [this]() {
+        if (m_ds->tail() == 0 || std::exchange(m_fetchQueued, true)) return;
+        QTimer::singleShot(0, this, [this]() {
+            m_fetchQueued = false;
+            fetchNearTop();
+        });
+    };
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, later);
 }
 
 void DatasetModel::fetchNearTop()

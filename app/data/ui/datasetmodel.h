@@ -58,6 +58,7 @@ private:
     bool m_resetting = false;
     bool m_prepending = false;
     bool m_fetching = false;
+    bool m_fetchQueued = false;
     mutable bool m_deferred = false;   // a hidden grid was told "no rows" instead of reading them
 };
 

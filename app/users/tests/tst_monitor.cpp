@@ -208,8 +208,10 @@ private Q_SLOTS:
 
         m.DBGrid1->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&m));
-        for (int k = 0; k < 100 && column(m, 2).size() < lines; ++k)
+        for (int k = 0; k < 100 && column(m, 2).size() < lines; ++k) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(column(m, 2), all);
         QVERIFY(ds.rowsRead() - before <= lines + 100);
 
