@@ -694,12 +694,11 @@ void TBaza::buildMenus()
 Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
-    // The register the first activation opens is made up from the start, so that its views are
-    // read once.
-    if (Status st = d.Rekvesit.open(); !st) return st;
-    const int stored = d.Rekvesit.value(QStringLiteral("БазаТИП")).toInt();
-    const BaseType base = stored == 1 ? BaseType::Vesy : stored == 2 ? BaseType::Schetchiki : BaseType::KKM;
-    if (Status st = d.openAll(base); !st) return st;
+    // The register the first activation ends in is made up from the start, so that its views
+    // are read once.
+    for (Dataset *ds : {&d.Rekvesit, &d.PoverkaVesi})
+        if (Status st = ds->open(); !st) return st;
+    if (Status st = d.openAll(startRegister().value_or(BaseType::KKM)); !st) return st;
     m_viewsOfCreation = true;
     // Every window reads the firm record; without it there is nothing to start.
     if (d.Rekvesit.recordCount() == 0) {
@@ -735,17 +734,15 @@ void TBaza::FormActivate()
     m_aboutSystemAction->setData(1025);
     connect(m_aboutSystemAction, &QAction::triggered, this, &TBaza::mnAboutsClick);
 
-    const QVariant base = d.Rekvesit.value(QStringLiteral("БазаТИП"));
-    if (!base.isNull()) {
-        switch (base.toInt()) {
-        case 0: mnKKMClick(); break;
-        case 1: mnVesuClick(); break;
-        case 2: mnSchetchikClick(); break;
-        default: break;
+    // Overdue scales win over the stored register, which is then not opened on the way.
+    if (const auto base = startRegister()) {
+        switch (*base) {
+        case BaseType::KKM: mnKKMClick(); break;
+        case BaseType::Vesy: mnVesuClick(); break;
+        case BaseType::Schetchiki: mnSchetchikClick(); break;
         }
     }
     m_viewsOfCreation = false;
-    if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
     // The register is read now; a damaged file must not go on being worked in, nor be copied
     // over the good backups.
     if (!m_db.damage().ok()) {
@@ -765,6 +762,20 @@ void TBaza::FormActivate()
     if (m_session->hasAccounts()) m_users->startupLogin();
     m_field->verificationNotice();
     m_started = true;
+}
+
+std::optional<BaseType> TBaza::startRegister()
+{
+    const Dataset &firm = m_data->Rekvesit;
+    if (firm.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) return BaseType::Vesy;
+    const QVariant base = firm.value(QStringLiteral("БазаТИП"));
+    if (base.isNull()) return std::nullopt;
+    switch (base.toInt()) {
+    case 0: return BaseType::KKM;
+    case 1: return BaseType::Vesy;
+    case 2: return BaseType::Schetchiki;
+    default: return std::nullopt;
+    }
 }
 
 bool TBaza::event(QEvent *e)

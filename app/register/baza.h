@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -228,6 +229,9 @@ private:
     bool m_activated = false;
     bool m_started = false;   // the first activation has run to its end
     bool m_viewsOfCreation = false;   // the register views read at creation are still the ones shown
+    // The register start-up opens: the stored one, or the scales when verification notices are
+    // wanted and some are overdue; none when the firm names none.
+    std::optional<BaseType> startRegister();
     bool m_endedOnDamage = false;
     bool m_inserting = false;
     bool m_busy = false;

@@ -76,19 +76,24 @@ private Q_SLOTS:
     void startUpReadsTheRegisterOnce_data()
     {
         QTest::addColumn<int>("base");
+        QTest::addColumn<bool>("notices");
         QTest::addColumn<QString>("view");
-        QTest::newRow("cash registers") << 0 << "Klient";
-        QTest::newRow("scales") << 1 << "Klient2";
-        QTest::newRow("banknote counters") << 2 << "Klient1";
+        QTest::newRow("cash registers") << 0 << false << "Klient";
+        QTest::newRow("scales") << 1 << false << "Klient2";
+        QTest::newRow("banknote counters") << 2 << false << "Klient1";
+        QTest::newRow("overdue scales over cash registers") << 0 << true << "Klient2";
     }
     void startUpReadsTheRegisterOnce()
     {
         QFETCH(int, base);
+        QFETCH(bool, notices);
         QFETCH(QString, view);
         Fixture f(80);
-        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = 0"), {base});
-        DataModule &d = f.start().data();
+        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = ?"), {base, notices});
+        TBaza &baza = f.start();
+        DataModule &d = baza.data();
         QCOMPARE(d.Klient.rowSource(), view);
+        QCOMPARE(baza.registerCaption(), view == u"Klient2" ? QStringLiteral("Весы") : view == u"Klient1" ? QStringLiteral("Счётчики") : QStringLiteral("ККМ"));
         QVERIFY(f.rows(view) > 5);
         QCOMPARE(d.Klient.rowsRead(), qint64(f.rows(view)));
     }
