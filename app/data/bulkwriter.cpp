@@ -23,6 +23,17 @@ void appendText(QByteArray &out, const QString &text)
         }
     }
 }
+// Empty as the SQL drivers bind it: a null text, bytes or date is NULL, not an empty value.
+bool isNull(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString: return v.toString().isNull();
+    case QMetaType::QByteArray: return v.toByteArray().isNull();
+    case QMetaType::QDate: return !v.toDate().isValid();
+    default: return false;
+    }
+}
 } // namespace
 
 BulkWriter::BulkWriter(Database &db, const QString &table, const QStringList &fields) : m_db(db), m_table(table)
@@ -48,7 +59,7 @@ void BulkWriter::encode(const QVector<QVariant> &values)
     for (int i = 0; i < m_fields.size(); ++i) {
         if (i > 0) m_buffer += '\t';
         const QVariant v = m_db.dialect().toStorage(m_fields[i]->type, values.value(i));
-        if (v.isNull()) {
+        if (isNull(v)) {
             m_buffer += "\\N";
             continue;
         }
