@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "counter.h"
 #include "journaltexts.h"
+#include "registerlogic.h"
 #include "session.h"
 
 #include <QApplication>
@@ -53,6 +54,15 @@ TBilling::TBilling(TBaza &baza)
     connect(p.VuborSchet, &QComboBox::currentIndexChanged, this, &TBilling::VuborSchetSelect);
     connect(p.GridSchet, &TLinesGrid::appendRequested, this, [this]() { appendLine(); });
     connect(p.GridSchet, &TLinesGrid::removeRequested, this, &TBilling::removeLine);
+    p.GridSchet->lineCheck = [this](int row, int column, const QString &text) { return lineCheck(row, column, text); };
+    // The total follows the lines; it is counted once they are read, never to read them.
+    Dataset &lines = m_data.Uslugi;
+    const int service = lines.fieldIndex(QStringLiteral("Услуги"));
+    connect(&lines, &Dataset::valueChanged, this, [this, service](int column) {
+        if (column == service) serviceChosen();
+        showTotal();
+    });
+    for (auto signal : {&Dataset::rowsReset, &Dataset::stateChanged, &Dataset::loaded}) connect(&lines, signal, this, &TBilling::showTotal);
     // The grid's keys are seen before the main window's: Enter there hands the cell over instead
     // of moving on to the next control.
     qApp->installEventFilter(this);
@@ -111,6 +121,79 @@ void TBilling::SelectSchet()
     if (m_data.Uslugi.filter() != lines) report(m_data.Uslugi.setFilter(lines));
     p.LabelNschet->setEnabled(count > 0);
     setEntryOpen(!m_newKey.isNull());
+    showTotal();
+}
+
+QVector<StoredLine> TBilling::storedLines(int row, std::optional<QVariant> quantity, std::optional<QVariant> price) const
+{
+    const Dataset &u = m_data.Uslugi;
+    const int q = u.fieldIndex(QStringLiteral("Количество")), p = u.fieldIndex(QStringLiteral("Цена"));
+    QVector<StoredLine> lines;
+    for (int r = 0, n = u.recordCount(); r < n; ++r) {
+        StoredLine l{u.valueAt(r, q), u.valueAt(r, p)};
+        if (r == row && quantity) l.quantity = *quantity;
+        if (r == row && price) l.price = *price;
+        lines.append(l);
+    }
+    return lines;
+}
+
+std::optional<QString> TBilling::lineCheck(int row, int column, const QString &text) const
+{
+    if (column != TLinesGrid::kQuantity && column != TLinesGrid::kPrice) return std::nullopt;
+    // The text alone was found good; what it makes of its line and of the document is weighed here.
+    QVariant value;
+    if (!text.trimmed().isEmpty()) {
+        if (column == TLinesGrid::kQuantity) value = text.trimmed().toLongLong();
+        else value = QVariant::fromValue(Money::parse(text).value_or(Money()));
+    }
+    const QVector<StoredLine> lines = column == TLinesGrid::kQuantity ? storedLines(row, value) : storedLines(row, {}, value);
+    if (row >= 0 && row < lines.size()) {
+        const StoredLine &l = lines[row];
+        const Money amount = lineAmount(l.quantity.isNull() ? 0 : l.quantity.toLongLong(),
+                                        l.price.isNull() ? Money() : l.price.value<Money>());
+        if (auto why = lineAmountError(amount)) return why;
+    }
+    return totalError(documentTotal(lines));
+}
+
+void TBilling::serviceChosen()
+{
+    Dataset &lines = m_data.Uslugi;
+    if (m_newKey.isNull() || lines.isEmpty()) return;
+    // A price typed or chosen by hand stays.
+    const QVariant price = lines.value(QStringLiteral("Цена"));
+    if (!price.isNull() && !price.value<Money>().isZero()) return;
+    const Dataset &list = m_data.ListUslugi;
+    const int name = list.fieldIndex(QStringLiteral("Наименование")), listPrice = list.fieldIndex(QStringLiteral("Цена"));
+    QVector<std::pair<QString, QVariant>> priceList;
+    for (int r = 0, n = list.recordCount(); r < n; ++r) priceList.append({list.valueAt(r, name).toString(), list.valueAt(r, listPrice)});
+    const auto chosen = chosenServicePrice(lines.text(QStringLiteral("Услуги")), maintenanceService(m_baza.registerKind()),
+                                           hasClient() ? m_data.Klient.value(QStringLiteral("Тариф")) : QVariant(), priceList);
+    if (!chosen) return;
+    const QString text = chosen->toShort();
+    // A price the document cannot carry is not brought in; the user types one.
+    if (lineCheck(lines.recNo() - 1, TLinesGrid::kPrice, text)) return;
+    report(lines.setValue(QStringLiteral("Цена"), QVariant::fromValue(*chosen)));
+}
+
+std::optional<QString> TBilling::printRefusal() const
+{
+    // A cell holding what it cannot take is refused by the save itself, with the cell's message;
+    // a cell it can take was weighed with the other lines already.
+    if (QWidget *editor = m_page->GridSchet->openEditor()) {
+        const QModelIndex ix = m_page->GridSchet->currentIndex();
+        if (m_page->GridSchet->refusal(ix.row(), ix.column(), LineDelegate::editorText(editor))) return std::nullopt;
+    }
+    return billing::printRefusal(storedLines());
+}
+
+void TBilling::showTotal()
+{
+    QLabel *label = m_page ? m_page->ItogoSchet : nullptr;
+    if (!label) return;
+    if (!m_data.Uslugi.isLoaded()) return;   // counted when they are read
+    label->setText(m_data.Schet.isEmpty() ? QString() : totalText(documentTotal(storedLines())));
 }
 
 void TBilling::showDocumentKind()
@@ -321,17 +404,38 @@ Status TBilling::fillLines(const QVector<BillLine> &lines)
     return st;
 }
 
-void TBilling::PredoplataTOSchet()
+void TBilling::PredoplataTOSchet(const QStringList &leaveOut)
 {
     const QVariant tariff = m_data.Klient.value(QStringLiteral("Тариф"));
     report(fillLines(prepaymentLines(maintenanceWord(m_baza.registerCaption()), Clock::today(),
-                                     tariff.isNull() ? Money() : tariff.value<Money>())));
+                                     tariff.isNull() ? Money() : tariff.value<Money>(), leaveOut)));
+}
+
+QStringList TBilling::paidPrepaymentMonths() const
+{
+    const QStringList months = prepaymentMonths(Clock::today());
+    QStringList paid;
+    // Each cell of the grid holds one (device, month) row; a month with an amount is settled.
+    for (const Dataset *cell : m_data.oplata) {
+        if (!cell || !cell->isOpen() || cell->isEmpty()) continue;
+        const QString label = cell->text(QStringLiteral("Месяц"));
+        if (months.contains(label) && !paid.contains(label) && !cell->value(QStringLiteral("Оплата")).isNull()) paid << label;
+    }
+    std::sort(paid.begin(), paid.end(), [&months](const QString &a, const QString &b) { return months.indexOf(a) < months.indexOf(b); });
+    return paid;
 }
 
 void TBilling::PredoplataSchetClick()
 {
+    if (!m_newKey.isNull() || !hasClient()) return;
+    // Months paid already are billed only when the user says so.
+    QStringList leaveOut = paidPrepaymentMonths();
+    if (!leaveOut.isEmpty() &&
+        Asker::current().ask(&m_baza, QStringLiteral("Предоплата ТО"), paidMonthsQuestion(leaveOut), Asker::Icon::Question,
+                             Asker::Buttons::YesNo) == Asker::Answer::Yes)
+        leaveOut.clear();
     if (!NewShetClick()) return;
-    PredoplataTOSchet();
+    PredoplataTOSchet(leaveOut);
 }
 
 void TBilling::N3Click()

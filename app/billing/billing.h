@@ -47,6 +47,7 @@ public:
     QString vuborSchetText() const override;
     // Saves the page; false when nothing could be written (the new document stays new).
     bool SchetSaveClick() override;
+    std::optional<QString> printRefusal() const override;
 
     void VuborSchetSelect();
     void ToolButton20Click();   // first document
@@ -59,7 +60,7 @@ public:
     void UslugiAfterInsert();
     void DeleteSchetClick();
     void PredoplataSchetClick();   // "Предоплата ТО"
-    void PredoplataTOSchet();
+    void PredoplataTOSchet(const QStringList &leaveOut = {});
     void N3Click();                // "Новый Договор"
     // Preview and print of the shown document, by the printed documents' component.
     void ToolButton38Click();
@@ -87,6 +88,13 @@ private:
     Status fillLines(const QVector<BillLine> &lines);
     bool commitTyping();
     QStringList currentPrices() const;
+    // The shown document's lines as stored, with line `row` taking `quantity` and `price` when given.
+    QVector<StoredLine> storedLines(int row = -1, std::optional<QVariant> quantity = {}, std::optional<QVariant> price = {}) const;
+    std::optional<QString> lineCheck(int row, int column, const QString &text) const;
+    void serviceChosen();
+    // The months of a prepayment already paid for the device on the month grid.
+    QStringList paidPrepaymentMonths() const;
+    void showTotal();
     void report(const Status &st);
 
     TBaza &m_baza;

@@ -63,8 +63,90 @@ std::optional<QString> quantityError(const QString &text)
     if (t.isEmpty()) return std::nullopt;
     bool whole = false;
     const qint64 n = t.toLongLong(&whole);
-    if (whole && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) return std::nullopt;
-    return QStringLiteral("Количество «%1» не является целым числом. Введите количество, например 1 или 12.").arg(t.left(60));
+    if (!whole)
+        return QStringLiteral("Количество «%1» не является целым числом. Введите количество, например 1 или 12.").arg(t.left(60));
+    if (n < 1 || n > kMaxQuantity)
+        return QStringLiteral("Количество «%1» не подходит: количество — целое число от 1 до %2.").arg(t.left(60)).arg(kMaxQuantity);
+    return std::nullopt;
+}
+
+namespace {
+// Amounts are billed below one trillion roubles: the amount in words stops there.
+constexpr Money kBilledLimit = Money::fromRoubles(1000000000000LL);
+
+// "1 234,50 р.": two decimals, thousands apart as a reader counts them.
+QString shownAmount(Money m)
+{
+    if (m.isOutOfRange()) return Money::outOfRangeText();
+    QString digits = m.toFixed2();
+    const qsizetype first = digits.startsWith(u'-') ? 1 : 0;
+    for (qsizetype at = digits.indexOf(u',') - 3; at > first; at -= 3) digits.insert(at, u' ');
+    return digits + QStringLiteral(" р.");
+}
+
+bool billable(Money m) { return !m.isOutOfRange() && m >= Money() && m < kBilledLimit; }
+} // namespace
+
+Money lineAmount(qint64 quantity, Money price) { return price * quantity; }
+
+std::optional<QString> lineAmountError(Money amount)
+{
+    if (billable(amount)) return std::nullopt;
+    return QStringLiteral("Сумма строки (количество × цена) должна быть от 0 до 999 999 999 999,99 р.; получается %1")
+        .arg(shownAmount(amount));
+}
+
+std::optional<QString> totalError(Money total)
+{
+    if (billable(total)) return std::nullopt;
+    return QStringLiteral("Сумма документа должна быть меньше одного триллиона рублей; получается %1").arg(shownAmount(total));
+}
+
+Money documentTotal(const QVector<StoredLine> &lines)
+{
+    Money total;
+    for (const StoredLine &l : lines)
+        total += lineAmount(l.quantity.isNull() ? 0 : l.quantity.toLongLong(), l.price.isNull() ? Money() : l.price.value<Money>());
+    return total;
+}
+
+std::optional<QString> printRefusal(const QVector<StoredLine> &lines)
+{
+    const QString head = QStringLiteral("Документ не может быть напечатан: ");
+    for (int i = 0; i < lines.size(); ++i) {
+        const StoredLine &l = lines[i];
+        const qint64 quantity = l.quantity.isNull() ? 0 : l.quantity.toLongLong();
+        if (!l.quantity.isNull() && (quantity < 1 || quantity > kMaxQuantity))
+            return head + QStringLiteral("в строке %1 количество %2, а оно — целое число от 1 до %3. Исправьте строку в новом "
+                                         "документе.")
+                              .arg(i + 1)
+                              .arg(quantity)
+                              .arg(kMaxQuantity);
+        if (const auto why = lineAmountError(lineAmount(quantity, l.price.isNull() ? Money() : l.price.value<Money>())))
+            return head + QStringLiteral("строка %1. ").arg(i + 1) + *why;
+    }
+    if (const auto why = totalError(documentTotal(lines))) return head + *why;
+    return std::nullopt;
+}
+
+QString totalText(Money total) { return QStringLiteral("Итого: ") + shownAmount(total); }
+
+std::optional<Money> chosenServicePrice(const QString &name, const QString &maintenance, const QVariant &tariff,
+                                        const QVector<std::pair<QString, QVariant>> &priceList)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty()) return std::nullopt;
+    auto same = [](const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; };
+    // "ТО <what> за <month>": a month of maintenance, billed at the tariff.
+    const qsizetype at = n.lastIndexOf(QStringLiteral(" за "));
+    const bool month = n.startsWith(QStringLiteral("ТО ")) && at > 0 && monthLabelDate(QStringView(n).mid(at + 4)).has_value();
+    if (same(n, maintenance) || month) {
+        if (tariff.isNull() || !tariff.isValid()) return std::nullopt;
+        return tariff.value<Money>();
+    }
+    for (const auto &[service, price] : priceList)
+        if (same(service, n)) return price.isNull() ? std::nullopt : std::optional<Money>(price.value<Money>());
+    return std::nullopt;
 }
 
 std::optional<QString> priceError(const QString &text)
@@ -78,6 +160,7 @@ std::optional<QString> dateError(const QString &label, const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || parseDate(t)) return std::nullopt;
+    if (const QString missing = missingDateText(t); !missing.isEmpty()) return missing + QStringLiteral(" Исправьте поле «%1».").arg(label);
     return QStringLiteral("«%1»: дата «%2» неверна. Введите дату в виде дд.мм.гггг, например 05.03.2026.")
         .arg(label, t.left(60));
 }
@@ -112,12 +195,18 @@ QStringList prepaymentMonths(const QDate &today)
     return labels;
 }
 
-QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff)
+QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff, const QStringList &leaveOut)
 {
     QVector<BillLine> lines;
     for (const QString &label : prepaymentMonths(today))
-        lines.append({QStringLiteral("ТО ") + word + QStringLiteral(" за ") + label, 1, tariff});
+        if (!leaveOut.contains(label)) lines.append({QStringLiteral("ТО ") + word + QStringLiteral(" за ") + label, 1, tariff});
     return lines;
+}
+
+QString paidMonthsQuestion(const QStringList &months)
+{
+    if (months.size() == 1) return QStringLiteral("Месяц %1 уже оплачен. Включить его в счёт?").arg(months.first());
+    return QStringLiteral("Месяцы %1 уже оплачены. Включить их в счёт?").arg(months.join(QStringLiteral(", ")));
 }
 
 QVector<BillLine> newContractLines(const QVector<DefaultService> &services, const QString &word, const QDate &today,

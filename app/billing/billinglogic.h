@@ -56,11 +56,36 @@ struct TaxRates {
 Result<TaxRates> documentRates(const QVariant &firmNds, const QVariant &firmNsp);
 
 // Why a typed quantity or price cannot go into a line (nothing when it can). A quantity is a whole
-// number; a price an amount such as "150", "150,5" or "150.5".
+// number from 1 to kMaxQuantity; a price an amount such as "150", "150,5" or "150.5".
+inline constexpr qint64 kMaxQuantity = 99999;
 std::optional<QString> quantityError(const QString &text);
 std::optional<QString> priceError(const QString &text);
 // Why a typed date cannot be stored (nothing when it can, or when it is empty).
 std::optional<QString> dateError(const QString &label, const QString &text);
+
+// The amounts of a document: a line is quantity × price, exact (out of range when it does not fit
+// in money at all); the total is their sum. Both are billed from 0 up to but excluding one
+// trillion roubles, where the amount in words ends.
+Money lineAmount(qint64 quantity, Money price);
+std::optional<QString> lineAmountError(Money amount);
+std::optional<QString> totalError(Money total);
+// A line as stored: quantity and price, either may be empty (an empty one counts as 0).
+struct StoredLine {
+    QVariant quantity, price;
+};
+Money documentTotal(const QVector<StoredLine> &lines);
+// Why a document with these lines cannot be printed (a quantity outside 1 … kMaxQuantity, an
+// amount outside the billed range); nothing when it can.
+std::optional<QString> printRefusal(const QVector<StoredLine> &lines);
+// The line under the lines: "Итого: 1 234,50 р." (kopecks rounded half to even).
+QString totalText(Money total);
+
+// The price a service chosen for a line brings when the line's price is empty or 0: the client's
+// tariff for the register's maintenance service (`maintenance`) and for a month of maintenance
+// ("ТО Касби-02Ф за Март-26"), else the price list's price of that name (names compared without
+// regard to case or blanks around). Nothing when there is none.
+std::optional<Money> chosenServicePrice(const QString &name, const QString &maintenance, const QVariant &tariff,
+                                        const QVector<std::pair<QString, QVariant>> &priceList);
 
 // The price pick list: the client's tariff as the window shows it, then every price of the price
 // list in its order as its shortest text, each text once. Empty texts are left out.
@@ -78,8 +103,12 @@ struct BillLine {
 QString maintenanceWord(const QString &registerCaption);
 // The month labels of this month and the next two ("Март-26", "Апрель-26", "Май-26").
 QStringList prepaymentMonths(const QDate &today);
-// The three lines "ТО " + word + " за " + month, one each at the tariff.
-QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff);
+// The three lines "ТО " + word + " за " + month, one each at the tariff; months in `leaveOut` get
+// no line.
+QVector<BillLine> prepaymentLines(const QString &word, const QDate &today, Money tariff, const QStringList &leaveOut = {});
+// The question before a prepayment of months already paid: "Месяцы Апрель-26, Май-26 уже
+// оплачены. Включить их в счёт?" (one month: "Месяц … уже оплачен. Включить его в счёт?").
+QString paidMonthsQuestion(const QStringList &months);
 
 // A service of the price list billed by default on a new contract.
 struct DefaultService {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +54,12 @@ void TLinesGrid::setPickLists(const QStringList &names, const QStringList &price
     m_prices = prices;
 }
 
+std::optional<QString> TLinesGrid::refusal(int row, int column, const QString &text) const
+{
+    if (auto why = LineDelegate::textError(column, text)) return why;
+    return lineCheck ? lineCheck(row, column, text) : std::nullopt;
+}
+
 QWidget *TLinesGrid::openEditor() const
 {
     // A closed editor is hidden at once and deleted later.
@@ -65,7 +72,7 @@ bool TLinesGrid::commitEditor()
     const QModelIndex ix = currentIndex();
     if (!editor || !ix.isValid()) return true;
     const QString text = LineDelegate::editorText(editor);
-    if (const auto error = LineDelegate::textError(ix.column(), text)) {
+    if (const auto error = refusal(ix.row(), ix.column(), text)) {
         Asker::current().error(window(), QStringLiteral("Мирав"), *error);
         editor->setFocus();
         return false;
@@ -105,6 +112,10 @@ bool TLinesGrid::handleKey(QKeyEvent *k)
         const int column = ix.isValid() ? ix.column() : kName;
         const int row = ix.isValid() ? ix.row() : -1;
         if (key == Qt::Key_Down && row + 1 >= model()->rowCount()) {
+            // The cell, handed over, is closed first: a cell closing under the new line would
+            // give the focus back to a grid without a current cell, which goes to the first line
+            // and takes the new line's defaults there.
+            closeOpenEditor();
             Q_EMIT appendRequested();
         } else {
             const int to = key == Qt::Key_Down ? row + 1 : row - 1;
@@ -113,6 +124,7 @@ bool TLinesGrid::handleKey(QKeyEvent *k)
         return true;
     }
     if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        closeOpenEditor();
         Q_EMIT removeRequested();
         return true;
     }
@@ -125,7 +137,7 @@ bool TLinesGrid::handleMousePress(QObject *watched)
     if (watched != viewport() || !isEnabled()) return false;
     QWidget *editor = openEditor();
     if (!editor) return false;
-    if (const auto error = LineDelegate::textError(currentIndex().column(), LineDelegate::editorText(editor))) {
+    if (const auto error = refusal(currentIndex().row(), currentIndex().column(), LineDelegate::editorText(editor))) {
         Asker::current().error(window(), QStringLiteral("Мирав"), *error);
         editor->setFocus();
         return true;
@@ -146,6 +158,14 @@ void TLinesGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
     if (isEnabled()) QTimer::singleShot(0, this, &TLinesGrid::openCurrentEditor);
 }
 
+void TLinesGrid::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    // With a cell open the keyboard belongs to it: a grid holding the focus over an open cell
+    // would take every key and drop it (the cell is already being edited).
+    if (QWidget *editor = openEditor()) editor->setFocus(e->reason());
+}
+
 void TLinesGrid::changeEvent(QEvent *e)
 {
     QTableView::changeEvent(e);
@@ -153,11 +173,18 @@ void TLinesGrid::changeEvent(QEvent *e)
     setEditTriggers(isEnabled() ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     if (isEnabled()) {
         QTimer::singleShot(0, this, &TLinesGrid::openCurrentEditor);
-    } else if (QWidget *editor = openEditor()) {
-        m_reopening = true;
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        m_reopening = false;
+    } else {
+        closeOpenEditor();
     }
+}
+
+void TLinesGrid::closeOpenEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor) return;
+    m_reopening = true;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_reopening = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,6 +213,11 @@ QWidget *LineDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     c->setCompleter(nullptr);
     // The list shows whole names even where the column is narrow.
     c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+    // A name chosen from the list goes into the line at once: it may bring its price.
+    if (name)
+        connect(c, &QComboBox::activated, this, [self = const_cast<LineDelegate *>(this), c] {
+            if (self->m_grid->openEditor() == c) Q_EMIT self->commitData(c);
+        });
     m_grid->m_editor = c;
     return c;
 }
@@ -206,7 +238,7 @@ void LineDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString text = editorText(editor);
     // What cannot be stored is refused where the typing is handed over (Enter, arrows, a click,
     // the save), with its message; here it is only kept out.
-    if (textError(index.column(), text)) return;
+    if (m_grid->refusal(index.row(), index.column(), text)) return;
     if (model->data(index, Qt::EditRole).toString() == text) return;
     model->setData(index, text, Qt::EditRole);
 }
@@ -229,11 +261,11 @@ bool LineDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
     if (!editor) return QStyledItemDelegate::eventFilter(object, event);
-    const int column = m_grid->currentIndex().column();
+    const int row = m_grid->currentIndex().row(), column = m_grid->currentIndex().column();
     if (event->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            if (const auto error = textError(column, editorText(editor))) {
+            if (const auto error = m_grid->refusal(row, column, editorText(editor))) {
                 Asker::current().error(m_grid->window(), QStringLiteral("Мирав"), *error);
                 editor->setFocus();
                 return true;
@@ -241,7 +273,7 @@ bool LineDelegate::eventFilter(QObject *object, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving the cell with a text it cannot take keeps the editor and its text.
-        if (textError(column, editorText(editor))) return true;
+        if (m_grid->refusal(row, column, editorText(editor))) return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

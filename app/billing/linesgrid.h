@@ -7,6 +7,8 @@
 #include "dataset.h"
 
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -24,6 +26,12 @@ public:
     TLinesGrid(Dataset &lines, QWidget *parent = nullptr);
 
     void setPickLists(const QStringList &names, const QStringList &prices);
+
+    // Why `text` typed into `column` of line `row` (0-based) cannot go into it: first the text
+    // itself, then `lineCheck`, which the page installs to weigh the text with the rest of the
+    // document. Nothing when it can.
+    std::optional<QString> refusal(int row, int column, const QString &text) const;
+    std::function<std::optional<QString>(int row, int column, const QString &text)> lineCheck;
     QStringList namePickList() const { return m_names; }
     QStringList pricePickList() const { return m_prices; }
 
@@ -33,6 +41,8 @@ public:
     // The cell editor of the current cell, open while the grid is enabled.
     QWidget *openEditor() const;
     void openCurrentEditor();
+    // Closes the open cell editor without handing its text over (it was, or is dropped).
+    void closeOpenEditor();
 
     // Keys and clicks reach the grid through an application filter, before the main window's own
     // key handling (which would move the focus away on Enter).
@@ -49,6 +59,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void changeEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     friend class LineDelegate;
@@ -71,7 +82,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
     static QString editorText(const QWidget *editor);
-    // Why the text of an editor of `column` cannot be stored; nothing when it can.
+    // Why the text of an editor of `column` cannot be stored, taken alone; nothing when it can.
     static std::optional<QString> textError(int column, const QString &text);
 
 protected:

@@ -20,6 +20,7 @@ namespace mirav::billing {
 namespace {
 
 constexpr int kRowHeight = 20;
+constexpr int kTotalHeight = 18;
 constexpr int kNotebookTop = 4;
 // The row of the header: the selector at the left edge, then "№", the number and the date.
 constexpr int kLeft = 4, kLabelLeft = 133, kNumberLeft = 145, kNumberWidth = 52, kDateLeft = 201;
@@ -109,6 +110,12 @@ TSchetPage::TSchetPage(DataModule &data, QWidget *parent) : QFrame(parent)
     DataSchet = edit(QStringLiteral("DataSchet"));
     DataSchet->setParent(m_header);
     GridSchet = new TLinesGrid(data.Uslugi, m_header);
+    ItogoSchet = new QLabel(m_header);
+    ItogoSchet->setObjectName(QStringLiteral("ItogoSchet"));
+    ItogoSchet->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = ItogoSchet->font();
+    bold.setBold(true);
+    ItogoSchet->setFont(bold);
 
     // Typing is kept to what the fields can hold; a date is checked as a whole when it is handed
     // over.
@@ -216,7 +223,10 @@ void TSchetPage::place()
     // While a new document is open the wide selector covers the number.
     NamberSchet->setVisible(!m_wide);
     VuborSchet->raise();
-    GridSchet->setGeometry(2, l.gridTop, width - 4, l.gridHeight);
+    // The total takes the last row of the lines' area, within the page: there is no room below.
+    const int bottom = m_header->height() > 0 ? std::min(l.gridTop + l.gridHeight, m_header->height()) : l.gridTop + l.gridHeight;
+    GridSchet->setGeometry(2, l.gridTop, width - 4, bottom - kTotalHeight - l.gridTop);
+    ItogoSchet->setGeometry(2, bottom - kTotalHeight, width - 8, kTotalHeight);
 }
 
 } // namespace mirav::billing

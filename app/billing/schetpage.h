@@ -43,6 +43,7 @@ public:
     QLineEdit *PlatDok = nullptr, *DatePl = nullptr;                                  // page 0
     QLineEdit *DBEdit2 = nullptr, *DBNumberEditEh1 = nullptr, *DBDateTimeEditEh2 = nullptr;   // page 1
     TLinesGrid *GridSchet = nullptr;
+    QLabel *ItogoSchet = nullptr;   // "Итого: … р." under the lines
 
     QToolBar *ToolBar5 = nullptr;
     QToolButton *ToolButton20 = nullptr, *ToolButton23 = nullptr, *ToolButton28 = nullptr, *ToolButton31 = nullptr;

@@ -42,12 +42,10 @@ bool replaceFile(const QString &from, const QString &to)
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 
-namespace {
-
 // SQLite's online backup from a read-only connection of its own: one read transaction, so the
 // copy is the snapshot of its start while the program goes on writing through its own
 // connection.
-bool copyDatabase(const QString &dbPath, const QString &target)
+Status copyDatabaseFile(const QString &dbPath, const QString &target)
 {
     const QString scratch = target + QStringLiteral(".part");
     removeScratch(scratch);
@@ -55,6 +53,7 @@ bool copyDatabase(const QString &dbPath, const QString &target)
     // file is an empty database to SQLite.
     QFile empty(scratch);
     const bool made = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString why = made ? QString() : empty.errorString();
     empty.close();
     sqlite3 *source = nullptr, *copy = nullptr;
     bool copied = false;
@@ -68,17 +67,21 @@ bool copyDatabase(const QString &dbPath, const QString &target)
         // The copy stands alone as one file, without a write-ahead log beside it.
         copied = copied && sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    if (!copied && why.isEmpty()) why = QString::fromUtf8(sqlite3_errmsg(copy ? copy : source));
+    const bool full = copy && sqlite3_errcode(copy) == SQLITE_FULL;
     sqlite3_close(copy);
     sqlite3_close(source);
     if (copied) {
         Database::restrictToOwner(scratch);
         copied = replaceFile(scratch, target);
+        if (!copied) why = QStringLiteral("не удалось заменить прежнюю копию");
     }
     removeScratch(scratch);
-    return copied;
+    if (copied) return {};
+    if (full)
+        return Status::failure(QStringLiteral("Диск, на который пишется резервная копия «%1», заполнен.").arg(target), why);
+    return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target), why);
 }
-
-} // namespace
 
 BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
                            const ConnectionSettings &server)
@@ -86,7 +89,7 @@ BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const Q
     BackupOutcome out;
     const QDir dir(folder);
     const QString target = dir.filePath(backupFileName(today));
-    const bool copied = server.engine == Engine::PostgreSQL ? server::dump(server, target).ok() : copyDatabase(dbPath, target);
+    const bool copied = server.engine == Engine::PostgreSQL ? server::dump(server, target).ok() : copyDatabaseFile(dbPath, target).ok();
     if (copied) out.copy = target;
 
     if (!keep) return out;

@@ -18,6 +18,10 @@ QString backupFileName(const QDate &day);   // "miravs_15.03.2006.bak"
 // Moves `from` to `to`, replacing a file there in one step; on failure `to` is left as it was.
 bool replaceFile(const QString &from, const QString &to);
 
+// A consistent copy of the SQLite file `dbPath` as `target`, owner-only from its first byte; a copy
+// cut short (a full disk) is removed and `target` stays as it was.
+Status copyDatabaseFile(const QString &dbPath, const QString &target);
+
 struct BackupOutcome {
     QString copy;            // the copy made (empty when it failed)
     QStringList removed;     // copies deleted by retention

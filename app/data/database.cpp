@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "server.h"
 #include "startlocation.h"
+#include "upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,7 +86,7 @@ void Database::restrictToOwner(const QString &filePath)
 #endif
 }
 
-Status Database::openConnection(const QString &path, bool readOnly)
+Status Database::openConnection(const QString &path, bool readOnly, bool keepJournalMode)
 {
     close();
     m_damage = Status();
@@ -120,7 +121,7 @@ Status Database::openConnection(const QString &path, bool readOnly)
                 detail);
         }
     }
-    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, readOnly)) q.exec(statement);
+    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, readOnly, keepJournalMode)) q.exec(statement);
     return {};
 }
 
@@ -168,7 +169,7 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                                   "запись в эту папку и запустите программу снова.")
                                        .arg(info.absolutePath()));
     }
-    if (settings.engine == Engine::SQLite && !readOnly) {
+    if (settings.engine == Engine::SQLite && access == Access::ReadWrite) {
         // Opening for work sets the journal mode and the file's rights; only our own file gets
         // them, so another program's file is looked at without changing anything first.
         if (Status st = openConnection(path, true); !st) return st;
@@ -177,11 +178,7 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
         const QString shown = m_shownName;
         close();
         if (!missing.isEmpty()) {
-            if (!ours)
-                return Status::failure(QStringLiteral("Файл «%1» — база данных другой программы: в нём нет таблиц Мирав. Файл "
-                                                      "оставлен как был. Положите в папку программы её базу miravs.mdb или "
-                                                      "восстановите базу из резервной копии miravs_дд.мм.гггг.bak.")
-                                           .arg(shown));
+            if (!ours) return foreignDatabase(Engine::SQLite, shown);
             QStringList named = missing.mid(0, 3);
             if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
             return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check» или "
@@ -190,18 +187,16 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                    missing.join(QStringLiteral("; ")));
         }
     }
-    if (Status st = openConnection(path, readOnly); !st) return st;
-    if (settings.engine == Engine::SQLite && !readOnly) restrictToOwner(path);
-    if (settings.engine == Engine::PostgreSQL && !readOnly) {
+    if (Status st = openConnection(path, readOnly, access == Access::Upgrade); !st) return st;
+    if (access != Access::ReadWrite) return {};
+    if (settings.engine == Engine::SQLite) restrictToOwner(path);
+    if (settings.engine == Engine::PostgreSQL) {
         // A server database is made by hand and miravdb; one without our tables fails here, by name.
         const QStringList missing = missingObjects();
         if (missing.isEmpty()) return {};
         const QString shown = m_shownName;
         close();
-        if (missing.size() == Catalogue::instance().rowSources().size())
-            return Status::failure(QStringLiteral("В базе данных «%1» нет таблиц программы. Создайте их командой "
-                                                  "«miravdb create --server» или укажите в mirav.ini (name) базу программы.")
-                                       .arg(shown));
+        if (missing.size() == Catalogue::instance().rowSources().size()) return foreignDatabase(Engine::PostgreSQL, shown);
         QStringList named = missing.mid(0, 3);
         if (missing.size() > 3) named << QStringLiteral("и ещё %1").arg(missing.size() - 3);
         return Status::failure(QStringLiteral("В базе данных «%1» нет: %2. Проверьте её командой «miravdb check --server».")
@@ -211,14 +206,26 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
     return {};
 }
 
+Status Database::foreignDatabase(Engine engine, const QString &shownName)
+{
+    if (engine == Engine::PostgreSQL)
+        return Status::failure(QStringLiteral("В базе данных «%1» нет таблиц программы. Создайте их командой "
+                                              "«miravdb create --server» или укажите в mirav.ini (name) базу программы.")
+                                   .arg(shownName));
+    return Status::failure(QStringLiteral("Файл «%1» — база данных другой программы: в нём нет таблиц Мирав. Файл "
+                                          "оставлен как был. Положите в папку программы её базу miravs.mdb или "
+                                          "восстановите базу из резервной копии miravs_дд.мм.гггг.bak.")
+                               .arg(shownName));
+}
+
 Status Database::readError(const QSqlQuery &q, const QString &sqlText) const
 {
     return q.lastError().isValid() ? failure(q.lastError(), sqlText) : Status();
 }
 
-Status Database::integrityCheck()
+Status Database::integrityCheck(bool quick)
 {
-    const QString sqlText = dialect().integrityCheck();
+    const QString sqlText = dialect().integrityCheck(quick);
     if (sqlText.isEmpty()) return {};
     QSqlQuery q(sql());
     q.setForwardOnly(true);
@@ -278,7 +285,7 @@ Status Database::createInTransaction(const QString &path, bool overwrite, const 
         if (Status st = openConnection(path); !st) return st;
     }
     if (Status st = begin(); !st) return st;
-    for (const QString &stmt : drops + Catalogue::instance().createStatements(m_settings.engine)) {
+    for (const QString &stmt : drops + Catalogue::instance().createStatements(m_settings.engine) + versionStatements(m_settings.engine)) {
         if (Status st = exec(stmt); !st) {
             rollback();
             return st;
@@ -313,7 +320,7 @@ Result<QStringList> Database::serverDrops(bool overwrite)
         if (have.contains(v)) drops << QStringLiteral("DROP VIEW %1 CASCADE").arg(quoteIdentifier(v));
     for (const QString &t : cat.tableNames())
         if (have.contains(t)) drops << QStringLiteral("DROP TABLE %1 CASCADE").arg(quoteIdentifier(t));
-    return drops;
+    return drops << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(versionTable()));
 }
 
 Status Database::advanceAutoNumbers()
@@ -531,7 +538,8 @@ QStringList Database::objectNames() const
     QSqlQuery q(sql());
     q.setForwardOnly(true);
     if (q.exec(dialect().objectsQuery()))
-        while (q.next()) names << q.value(0).toString();
+        while (q.next())
+            if (const QString name = q.value(0).toString(); name != versionTable()) names << name;
     return names;
 }
 

@@ -47,10 +47,12 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    enum class Access { ReadWrite, ReadOnly };
+    enum class Access { ReadWrite, ReadOnly, Upgrade };
     // Opens an existing database. For SQLite, `path` is the file; a missing, damaged or
     // foreign file is refused with a message that names it and says what to do, and so is a
     // file that cannot be written. ReadOnly looks at a file without changing anything in it.
+    // Upgrade opens for writing a database of any schema version, unchecked against the
+    // catalogue, and changes nothing in it before its first commit.
     Status open(const QString &path, const ConnectionSettings &settings = {}, Access access = Access::ReadWrite);
     // Creates the whole schema (the program itself never does this): a new SQLite file at
     // `path`, or on a server, in its database, which must hold no tables unless `overwrite`
@@ -99,9 +101,11 @@ public:
     // damaged file found at start-up ends the program.
     const Status &damage() const { return m_damage; }
     // The engine's own check of the whole file; a failure lists what it found.
-    Status integrityCheck();
+    Status integrityCheck(bool quick = false);
     // The failure names a table, view or field the file lacks.
     static bool isMissingObject(const Status &status);
+    // A file or server database that holds no tables of the program, as `open` refuses it.
+    static Status foreignDatabase(Engine engine, const QString &shownName);
 
     // Names of the tables and views of the file, system tables left out.
     QStringList objectNames() const;
@@ -124,7 +128,7 @@ public:
     static void restrictToOwner(const QString &filePath);
 
 private:
-    Status openConnection(const QString &path, bool readOnly = false);
+    Status openConnection(const QString &path, bool readOnly = false, bool keepJournalMode = false);
     // The statements that clear a server database of our objects before `create`; refused when
     // it holds tables and `overwrite` is not given.
     Result<QStringList> serverDrops(bool overwrite);

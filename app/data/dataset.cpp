@@ -534,6 +534,28 @@ Status Dataset::post()
     return {};
 }
 
+Status Dataset::postOverwriting(const QStringList &fields)
+{
+    if (m_writes != Writes::Immediate) return Status::failure(QStringLiteral("«%1» не пишет строки сразу.").arg(m_name));
+    if (m_state != State::Edit) return post();
+    QVector<int> columns;
+    for (const QString &name : fields) {
+        const int c = fieldIndex(name);
+        if (c < 0) return Status::failure(QStringLiteral("В «%1» нет поля «%2».").arg(m_def->name, name));
+        columns << c;
+    }
+    if (Status st = checkWidths(); !st) return st;
+    if (Status st = writeUpdate(m_buf, Record(), columns); !st) return st;
+    // Those columns are stored now; whatever else changed in the row is written as a post writes it.
+    Record row = m_rows[m_cur];
+    for (int c : columns) {
+        row.v[c] = m_buf.v[c];
+        m_bufOriginal.v[c] = m_buf.v[c];
+    }
+    m_rows.replace(m_cur, row);
+    return post();
+}
+
 Status Dataset::checkWidths() const
 {
     // The old file refused a text longer than its field; a value typed past an editor's limit
@@ -713,7 +735,7 @@ Status Dataset::writeInsert(Record &r)
     return {};
 }
 
-Status Dataset::writeUpdate(const Record &r, const Record &original)
+Status Dataset::writeUpdate(const Record &r, const Record &original, const QVector<int> &only)
 {
     const RowSourceDef &d = *m_def;
     // One UPDATE per base row touched.
@@ -726,6 +748,7 @@ Status Dataset::writeUpdate(const Record &r, const Record &original)
     for (int i = 0; i < d.fields.size(); ++i) {
         const FieldDef &f = d.fields[i];
         if (f.computed || !f.writable) continue;
+        if (!only.isEmpty() && !only.contains(i)) continue;
         if (!original.v.isEmpty() && sameValue(r.v[i], original.v[i])) continue;
         Change &c = byRid[f.ridIndex];
         c.set << quoteIdentifier(f.baseField) + QStringLiteral(" = ?");

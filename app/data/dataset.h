@@ -90,6 +90,11 @@ public:
     Status insert();   // new rows always take their place after the others
     Status append() { return insert(); }
     Status post();
+    // For a dataset that writes at once: posts the row being edited, and writes `fields` as the
+    // row holds them whether or not they changed and whatever the database holds meanwhile. For
+    // values worked out afresh every time (a plan's month columns), where what another desk left
+    // there is out of date by definition.
+    Status postOverwriting(const QStringList &fields);
     // Called from aboutToPost by a bound editor whose text the field cannot take: the post is
     // refused with `why`, the row stays in edit and the editor keeps the text.
     void refusePost(const Status &why) { m_refusal = why; }
@@ -134,7 +139,8 @@ private:
     static qint64 orderKey(qint64 rid) { return rid < 0 ? (qint64(1) << 62) - rid : rid; }
     bool passes(const Record &r) const { return m_filter.isEmpty() || m_filter.matches(r.v); }
     Status writeInsert(Record &r);
-    Status writeUpdate(const Record &r, const Record &original);
+    // With `only`, exactly those columns are written.
+    Status writeUpdate(const Record &r, const Record &original, const QVector<int> &only = {});
     Status writeDelete(const Record &r);
     Status writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
                         const QVector<int> &fields, const Record &original);

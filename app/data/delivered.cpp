@@ -77,7 +77,7 @@ Status createDatabase(Database &db, const QString &path, bool overwrite, const C
         QStringLiteral("Сафин Р. М."),
         QStringLiteral("Гарипова Л. Х."),
         QStringLiteral("Николаева Е. А."),
-        1, contractText, 9, 1, 0, 0, 0, 0, 0, 0, 18, 0, 1, 0, 1, 1, 10};
+        1, contractText, 9, 1, 0, 0, 0, 0, 0, 0, 22, 0, 1, 0, 1, 1, 10};
     QStringList cols, marks;
     for (const QString &f : firmFields) {
         cols << quoteIdentifier(f);

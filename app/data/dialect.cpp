@@ -71,15 +71,16 @@ public:
     }
 
     QString driver() const override { return QStringLiteral("QSQLITE"); }
-    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode) const override
     {
         QStringList out{QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs)};
         // The journal mode is stored in the file itself: only a file opened for work gets it.
-        if (!readOnly) out << QStringLiteral("PRAGMA journal_mode=WAL");
+        if (!readOnly && !keepJournalMode) out << QStringLiteral("PRAGMA journal_mode=WAL");
         out << QStringLiteral("PRAGMA synchronous=NORMAL") << QStringLiteral("PRAGMA foreign_keys=OFF");
         return out;
     }
 
+    QString upgradeLock() const override { return {}; }   // BEGIN IMMEDIATE took it
     bool preparable(const QString &) const override { return true; }
 
     QString columnType(FieldType type) const override
@@ -106,7 +107,10 @@ public:
     QString columnsQuery() const override { return QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"); }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, true); }
-    QString integrityCheck() const override { return QStringLiteral("PRAGMA integrity_check(20)"); }
+    QString integrityCheck(bool quick) const override
+    {
+        return quick ? QStringLiteral("PRAGMA quick_check(20)") : QStringLiteral("PRAGMA integrity_check(20)");
+    }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS ?"); }
 };
 
@@ -131,12 +135,14 @@ public:
     }
 
     QString driver() const override { return QStringLiteral("QPSQL"); }
-    QStringList sessionSetup(int waitMs, bool readOnly) const override
+    QStringList sessionSetup(int waitMs, bool readOnly, bool) const override
     {
         QStringList out{QStringLiteral("SET lock_timeout = %1").arg(waitMs)};
         if (readOnly) out << QStringLiteral("SET default_transaction_read_only = on");
         return out;
     }
+    // One key for every database of the program: the lock is the database's own anyway.
+    QString upgradeLock() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(7306648011930125)"); }
 
     // PREPARE takes queries and the four data statements only.
     bool preparable(const QString &sqlText) const override
@@ -188,7 +194,7 @@ public:
     }
 
     QVariant toStorage(FieldType type, const QVariant &value) const override { return storedForm(type, value, false); }
-    QString integrityCheck() const override { return {}; }
+    QString integrityCheck(bool) const override { return {}; }
     QString holds(const QString &column) const override { return column + QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 };
 

@@ -43,8 +43,12 @@ public:
     // The Qt SQL driver.
     virtual QString driver() const = 0;
     // Run once on every new connection: how long a write waits for another desk's lock before
-    // it is refused as busy, and the engine's own settings.
-    virtual QStringList sessionSetup(int waitMs, bool readOnly) const = 0;
+    // it is refused as busy, and the engine's own settings. `keepJournalMode`: the file stays
+    // byte for byte as it is until the connection's first commit.
+    virtual QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode = false) const = 0;
+    // Taken inside the transaction of a schema upgrade, after its begin: a desk starting meanwhile
+    // waits for it. Empty where beginning the transaction already takes the write lock.
+    virtual QString upgradeLock() const = 0;
 
     // Whether the statement can be prepared; one that cannot (the server's DDL) runs as it
     // stands, and takes no bound values.
@@ -74,7 +78,8 @@ public:
     virtual QVariant toStorage(FieldType type, const QVariant &value) const = 0;
     // A statement whose rows say what is damaged in the database ("ok" alone when nothing);
     // empty when the engine keeps its files sound itself.
-    virtual QString integrityCheck() const = 0;
+    // `quick`: every page and record read, without matching the indexes to their tables.
+    virtual QString integrityCheck(bool quick = false) const = 0;
     // A condition that the column still holds the value bound to it, nulls included.
     virtual QString holds(const QString &quotedColumn) const = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 
 namespace mirav {
 
@@ -17,14 +18,7 @@ const QString kRid = QStringLiteral("_rid");
 
 using F = FieldType;
 
-FieldDef fd(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
+FieldDef fd(const QString &name, FieldType type, int size = 0) { return fieldDef(name, type, size); }
 
 FieldDef keyed(FieldDef f, bool autoNumber = false)
 {
@@ -436,38 +430,59 @@ QStringList Catalogue::uniqueKey(const QString &table) const
     return {};
 }
 
-QStringList Catalogue::createStatements(Engine e) const
+FieldDef fieldDef(const QString &name, FieldType type, int size)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    return f;
+}
+
+QString Catalogue::columnDeclaration(const FieldDef &f, Engine e)
+{
+    const Dialect &dialect = Dialect::of(e);
+    if (f.autoNumber) return q(f.name) + u' ' + dialect.autoNumberColumn();
+    // A flag left out is false, never empty: lists narrowed by "= false" must see it.
+    if (f.type == FieldType::Boolean) return q(f.name) + u' ' + dialect.columnType(f.type) + QStringLiteral(" NOT NULL DEFAULT 0");
+    return q(f.name) + u' ' + dialect.columnType(f.type);
+}
+
+QString Catalogue::tableStatement(const QString &name, const QVector<FieldDef> &fields, Engine e)
+{
+    QStringList cols;
+    // A table without an auto-number key gets the hidden row id.
+    if (std::none_of(fields.cbegin(), fields.cend(), [](const FieldDef &f) { return f.autoNumber; }))
+        cols << q(kRid) + u' ' + Dialect::of(e).rowIdColumn();
+    for (const auto &f : fields) cols << columnDeclaration(f, e);
+    return QStringLiteral("CREATE TABLE ") + q(name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
+}
+
+QString Catalogue::indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique)
+{
+    QStringList cols;
+    for (const auto &f : fields) cols << q(f);
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(table), cols.join(QStringLiteral(", ")));
+}
+
+QStringList Catalogue::viewStatements() const
 {
     QStringList out;
-    const Dialect &dialect = Dialect::of(e);
-    for (const auto &s : m_sources) {
-        if (s.view) continue;
-        QStringList cols;
-        const QString rid = s.ridColumns.value(0);
-        if (rid == kRid) cols << q(kRid) + u' ' + dialect.rowIdColumn();
-        for (const auto &f : s.fields) {
-            if (f.autoNumber)
-                cols << q(f.name) + u' ' + dialect.autoNumberColumn();
-            else if (f.type == FieldType::Boolean)
-                // A flag left out is false, never empty: lists narrowed by "= false" must see it.
-                cols << q(f.name) + u' ' + dialect.columnType(f.type) + QStringLiteral(" NOT NULL DEFAULT 0");
-            else
-                cols << q(f.name) + u' ' + dialect.columnType(f.type);
-        }
-        out << QStringLiteral("CREATE TABLE ") + q(s.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
-    }
-    const QList<IndexDef> &indexes = indexDefs();
-    int n = 0;
-    for (const auto &ix : indexes) {
-        QStringList cols;
-        for (const auto &f : ix.fields) cols << q(f);
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), q(QStringLiteral("ix") + QString::number(++n)),
-                        q(QString::fromUtf8(ix.table)), cols.join(QStringLiteral(", ")));
-    }
     for (const auto &s : m_sources)
         if (s.view) out << QStringLiteral("CREATE VIEW ") + q(s.name) + QStringLiteral(" AS ") + s.selectSql;
     return out;
+}
+
+QStringList Catalogue::createStatements(Engine e) const
+{
+    QStringList out;
+    for (const auto &s : m_sources)
+        if (!s.view) out << tableStatement(s.name, s.fields, e);
+    int n = 0;
+    for (const auto &ix : indexDefs())
+        out << indexStatement(QStringLiteral("ix") + QString::number(++n), QString::fromUtf8(ix.table), ix.fields, ix.unique);
+    return out + viewStatements();
 }
 
 QVariant toStorage(FieldType type, const QVariant &v, Engine engine)

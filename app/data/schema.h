@@ -33,6 +33,9 @@ struct FieldDef {
     bool writable = true;      // false: the column is shown but never written
 };
 
+// A field as a table declares it: name, type and, for texts, width.
+FieldDef fieldDef(const QString &name, FieldType type, int size = 0);
+
 struct RowSourceDef {
     QString name;
     bool view = false;
@@ -61,6 +64,12 @@ public:
 
     // Statements that create the whole schema, in order.
     QStringList createStatements(Engine engine) const;
+    // The views alone: they hold no rows, so an upgrade makes them anew after changing tables.
+    QStringList viewStatements() const;
+    // One table, column or index as the schema declares them; upgrade steps make theirs so too.
+    static QString tableStatement(const QString &name, const QVector<FieldDef> &fields, Engine engine);
+    static QString columnDeclaration(const FieldDef &field, Engine engine);
+    static QString indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique);
     // The row-id column of a base table ("_rid", or its auto-number key).
     QString ridColumn(const QString &table) const;
     // The fields that no two rows of a base table share: its auto-number key or its unique

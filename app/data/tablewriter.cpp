@@ -50,23 +50,24 @@ QVariantList TableWriter::binds(const QVector<QVariant> &values) const
     return out;
 }
 
-Result<qint64> TableWriter::insert(const QVector<QVariant> &values)
+Result<std::optional<qint64>> TableWriter::insert(const QVector<QVariant> &values)
 {
     QSqlQuery *q = nullptr;
     if (Status st = m_db.exec(m_insert, binds(values), &q); !st) return st;
-    const qint64 rid = q->next() ? q->value(0).toLongLong() : 0;
+    std::optional<qint64> rid;
+    if (q->next()) rid = q->value(0).toLongLong();
     q->finish();
     return rid;
 }
 
-Result<qint64> TableWriter::find(const QVector<QVariant> &values, QVector<QVariant> *stored)
+Result<std::optional<qint64>> TableWriter::find(const QVector<QVariant> &values, QVector<QVariant> *stored)
 {
-    if (m_key.isEmpty()) return qint64(0);
+    if (m_key.isEmpty()) return std::optional<qint64>();
     QVariantList keyBinds;
     for (int ix : m_keyIx) keyBinds << toStorage(m_fields[ix]->type, values.value(ix), m_db.engine());
     QSqlQuery *q = nullptr;
     if (Status st = m_db.exec(m_find, keyBinds, &q); !st) return st;
-    qint64 rid = 0;
+    std::optional<qint64> rid;
     if (q->next()) {
         rid = q->value(0).toLongLong();
         if (stored) {

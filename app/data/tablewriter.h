@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 namespace mirav {
 
@@ -22,11 +23,12 @@ public:
     const QStringList &uniqueKey() const { return m_key; }
     QVector<int> uniqueKeyIndexes() const { return m_keyIx; }
 
-    // The row id of the new row, or 0 when a row with the same unique key is already stored.
-    Result<qint64> insert(const QVector<QVariant> &values);
-    // The stored row with the unique key of `values`: its row id (0 when none) and its values of
-    // the written fields.
-    Result<qint64> find(const QVector<QVariant> &values, QVector<QVariant> *stored);
+    // The row id of the new row, or none when a row with the same unique key is already stored.
+    // A row id is any number: a device numbered 0 or -5 keeps its number as its row id.
+    Result<std::optional<qint64>> insert(const QVector<QVariant> &values);
+    // The stored row with the unique key of `values`: its row id and its values of the written
+    // fields; none when there is no such row.
+    Result<std::optional<qint64>> find(const QVector<QVariant> &values, QVector<QVariant> *stored);
     Status update(qint64 rid, const QVector<QVariant> &values);
 
 private:

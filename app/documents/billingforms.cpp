@@ -94,6 +94,8 @@ QString taxColumnExpression(int nds) { return nds != 0 ? s(u"[СуммаНало
 
 Status checkWritable(Money amount)
 {
+    // An amount past the range of money holds no digits to write: it is no zero.
+    if (amount.isOutOfRange()) return Status::failure(QStringLiteral("Сумма документа вне допустимого диапазона."));
     const auto words = AmountInWords(amount.roundedToKopecks());
     return words ? Status() : words.status();
 }

@@ -219,7 +219,7 @@ void ContractForms::flowColumns(Layout &l, bool scales)
             else if (e.kind() == ElementKind::Field && e.field() == QStringLiteral("Имя")) text = clientName;
             else continue;
             if (!e.wordWrap()) continue;
-            h = std::max(h, e.box().y + elementHeight(e, static_cast<int>(elementLines(e, text).size())));
+            h = std::max(h, e.box().y + elementText(e, text).height);
         }
         heading += h;
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <algorithm>
 
 namespace mirav::report {
 namespace {
@@ -23,7 +24,7 @@ void drawFrame(QPainter &p, const QRect &r, const Sides &sides)
 // A PDF writer takes each page's paper; a printer keeps the paper of the job's first page, so a
 // page of the other orientation is painted turned onto it.
 DocumentPainter::Outcome paintPaged(QPagedPaintDevice &device, const Document &doc, int from, int to,
-                                    const DocumentPainter::Progress &progress)
+                                    const DocumentPainter::Progress &progress, double thinnest = 0)
 {
     QVector<const Page *> pages;
     for (int i = 0; i < doc.pages.size(); ++i)
@@ -51,10 +52,10 @@ DocumentPainter::Outcome paintPaged(QPagedPaintDevice &device, const Document &d
             // The page's top edge runs up the paper's left edge.
             painter.translate(0, page.width * scale);
             painter.rotate(-90);
-            DocumentPainter::paintPage(painter, page, scale);
+            DocumentPainter::paintPage(painter, page, scale, thinnest);
             painter.restore();
         } else {
-            DocumentPainter::paintPage(painter, page, scale);
+            DocumentPainter::paintPage(painter, page, scale, thinnest);
         }
     }
     if (progress) progress(static_cast<int>(pages.size()), static_cast<int>(pages.size()));
@@ -69,9 +70,10 @@ QPageLayout DocumentPainter::pageLayout(const Page &page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void DocumentPainter::paintPage(QPainter &p, const Page &page, double unitsToDevice)
+void DocumentPainter::paintPage(QPainter &p, const Page &page, double unitsToDevice, double thinnest)
 {
     TextMetrics &tm = TextMetrics::instance();
+    thinnest = std::max({1.0, thinnest, unitsToDevice > 0 ? 1 / unitsToDevice : 0.0});
     p.save();
     p.scale(unitsToDevice, unitsToDevice);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -85,7 +87,7 @@ void DocumentPainter::paintPage(QPainter &p, const Page &page, double unitsToDev
     const auto usePen = [&](int width) {
         if (width == penWidth) return;
         penWidth = width;
-        pen.setWidth(std::max(1, width));
+        pen.setWidthF(std::max<double>(thinnest, width));
         p.setPen(pen);
     };
     for (const PageItem &item : page.items) {
@@ -150,7 +152,8 @@ QImage DocumentPainter::renderPage(const Page &page, int dotsPerInch)
     return image;
 }
 
-DocumentPainter::Outcome DocumentPainter::print(QPrinter &printer, const Document &doc, const Progress &progress)
+DocumentPainter::Outcome DocumentPainter::print(QPrinter &printer, const Document &doc, const Progress &progress,
+                                                double thinnest)
 {
     printer.setFullPage(true);
     int from = 0, to = 0;
@@ -158,7 +161,7 @@ DocumentPainter::Outcome DocumentPainter::print(QPrinter &printer, const Documen
         from = printer.fromPage();
         to = printer.toPage();
     }
-    return paintPaged(printer, doc, from, to, progress);
+    return paintPaged(printer, doc, from, to, progress, thinnest);
 }
 
 } // namespace mirav::report

@@ -98,6 +98,11 @@ std::optional<QString> TDocuments::AdventureReport()
 {
     DataModule &d = m_baza.data();
     if (d.Klient.isEmpty() || d.Schet.isEmpty()) return std::nullopt;
+    // Refused before the save, which would journal the document once more at every try.
+    if (const auto why = m_baza.billPrintRefusal()) {
+        Asker::current().error(&m_baza, QStringLiteral("Печать"), *why);
+        return std::nullopt;
+    }
     // A page that could not be written prints nothing; the page has said why.
     if (!m_baza.SchetSaveClick()) return std::nullopt;
     auto name = [this] {

@@ -105,7 +105,8 @@ public:
     // Automatic width: the element is as wide as its text, anchored by its alignment.
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on) { m_autoSize = on; }
-    // Fixed width, lines broken at blanks; the element and its band grow to hold every line.
+    // Fixed width, lines broken at blanks (and within a word too wide for a line, after its
+    // hyphens); the element and its band grow to hold every line.
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on) { m_wordWrap = on; if (on) m_autoSize = false; }
     bool isVisible() const { return m_visible; }

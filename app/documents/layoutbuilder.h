@@ -55,8 +55,8 @@ public:
     LayoutBuilder &right();
     LayoutBuilder &frame(Sides sides);
     LayoutBuilder &frameWidth(int width);
-    LayoutBuilder &fixed();          // fixed width, no wrapping: text beyond the box is cut
-    LayoutBuilder &wrap();           // fixed width with word wrap
+    LayoutBuilder &fixed();          // fixed width, no wrapping: too wide, set smaller, then cut
+    LayoutBuilder &wrap();           // fixed width, wrapped at blanks and hyphens
     LayoutBuilder &hidden();
     LayoutBuilder &stretchToBand();
     LayoutBuilder &stretchImage();

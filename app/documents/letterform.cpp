@@ -1,6 +1,7 @@
 #include "letterform.h"
 
 #include "layoutbuilder.h"
+#include "paginator.h"
 #include "textmetrics.h"
 
 namespace mirav::documents {
@@ -10,17 +11,46 @@ using namespace report;
 namespace {
 constexpr int kBandWidth = px(681);
 const char *const kLetterhead[] = {"FirmName", "Phone", "Address", "Account", "Corr", "Tax", "Rule", "Logo"};
+// The two columns of lines under the firm's name, top to bottom, and where they stand.
+const char *const kColumns[2][3] = {{"Phone", "Address", "Email"}, {"Account", "Corr", "Tax"}};
+constexpr int kLinesTop = px(32);
+constexpr int kLineStep = px(16);
+constexpr int kRuleTop = px(92);
+constexpr double kLinePoints = 7;
 
-// A letterhead line sizes itself to its text; a text too long for its place (the right-hand
-// column, or the page's edge) is set smaller instead of running into it.
-void fitLine(Element &e, const QString &text, double points)
+// The firm's name sizes itself to its text; a name too long for the page's width is set smaller
+// instead of running past its edge.
+void fitName(Element &e, const QString &text)
 {
     e.setText(text);
     FontSpec f = e.font();
-    f.size = points;
+    f.size = 14;
     TextMetrics &tm = TextMetrics::instance();
     while (f.size > 5 && tm.width(tm.face(f), text) > e.box().width) f.size -= 0.5;
     e.setFont(f);
+}
+
+// A line too long for its column wraps onto a second line and the lines under it move down.
+// Only a column that would then reach the rule is set smaller, all of it alike.
+void stackColumn(Layout &l, const char *const (&names)[3])
+{
+    TextMetrics &tm = TextMetrics::instance();
+    for (double points = kLinePoints;; points -= 0.5) {
+        int y = kLinesTop;
+        int bottom = y;
+        for (const char *name : names) {
+            Element &e = l.element(QString::fromUtf8(name));
+            if (!e.isVisible()) continue;
+            e.setFontSize(points);
+            e.setTop(y);
+            const ElementText set = elementText(e, e.text());
+            const int lines = static_cast<int>(set.lines.size());
+            const int lineHeight = tm.face(set.font).lineHeight;
+            bottom = y + lines * lineHeight;
+            y += kLineStep + (lines - 1) * lineHeight;
+        }
+        if (bottom < kRuleTop || points <= 5) return;
+    }
 }
 } // namespace
 
@@ -54,15 +84,15 @@ Layout buildIshodPismo()
     b.band(BandKind::Title, QStringLiteral("QRBand1"), px(624));
     // In stacking order: each later element is drawn over the earlier ones.
     b.text(QStringLiteral("FirmName"), {px(72), 0, kBandWidth - px(72), px(23)}, QString()).size(14);
-    b.text(QStringLiteral("Phone"), {px(72), px(32), px(258), px(13)}, QString());
-    b.text(QStringLiteral("Address"), {px(72), px(48), px(258), px(13)}, QString());
-    b.text(QStringLiteral("Account"), {px(334), px(32), px(347), px(13)}, QString());
-    b.text(QStringLiteral("Corr"), {px(334), px(48), px(347), px(13)}, QString());
+    b.text(QStringLiteral("Phone"), {px(72), px(32), px(258), px(13)}, QString()).wrap();
+    b.text(QStringLiteral("Address"), {px(72), px(48), px(258), px(13)}, QString()).wrap();
+    b.text(QStringLiteral("Account"), {px(334), px(32), px(347), px(13)}, QString()).wrap();
+    b.text(QStringLiteral("Corr"), {px(334), px(48), px(347), px(13)}, QString()).wrap();
     b.text(QStringLiteral("DateNumber"), {0, px(112), px(681), px(15)}, QStringLiteral("от \"___\" _____________ 200__ г.  № _____"))
         .size(8).bold();
-    b.text(QStringLiteral("Tax"), {px(334), px(64), px(347), px(13)}, QString());
+    b.text(QStringLiteral("Tax"), {px(334), px(64), px(347), px(13)}, QString()).wrap();
     b.rect(QStringLiteral("Rule"), {0, px(92), kBandWidth, px(3)}).frame({false, true, false, true});
-    b.text(QStringLiteral("Email"), {px(72), px(64), px(258), px(13)}, QString());
+    b.text(QStringLiteral("Email"), {px(72), px(64), px(258), px(13)}, QString()).wrap();
     b.textBlock(QStringLiteral("Body"), {px(40), px(295), px(601), px(321)}, {}).size(10).wrap();
     b.text(QStringLiteral("Recipient"), {px(456), px(191), px(225), px(81)}, QString()).size(10).wrap();
     b.pictureField(QStringLiteral("Logo"), {0, 0, px(57), px(49)}, QStringLiteral("Rekvesit"), QStringLiteral("Логотип")).stretchImage();
@@ -77,13 +107,14 @@ void prepareLetter(Layout &l, Dataset &firm, const Letter &letter)
     const QString email = f("Email");
     l.element(QStringLiteral("Email")).setVisible(head && !email.trimmed().isEmpty());
 
-    fitLine(l.element(QStringLiteral("FirmName")), f("Название"), 14);
-    fitLine(l.element(QStringLiteral("Phone")), QStringLiteral("Телефон: ") + f("Телефон"), 7);
-    fitLine(l.element(QStringLiteral("Address")), QStringLiteral("Адрес: ") + f("Адрес"), 7);
-    fitLine(l.element(QStringLiteral("Account")), QStringLiteral("Р/с.: ") + f("РасС") + QStringLiteral(" в ") + f("Банк"), 7);
-    fitLine(l.element(QStringLiteral("Corr")), QStringLiteral("К/с.: ") + f("КорС") + QStringLiteral(", БИК ") + f("Бик"), 7);
-    fitLine(l.element(QStringLiteral("Tax")), QStringLiteral("ИНН ") + f("ИНН") + QStringLiteral(", КПП ") + f("КПП"), 7);
-    fitLine(l.element(QStringLiteral("Email")), QStringLiteral("E-mail: ") + email, 7);
+    fitName(l.element(QStringLiteral("FirmName")), f("Название"));
+    l.element(QStringLiteral("Phone")).setText(QStringLiteral("Телефон: ") + f("Телефон"));
+    l.element(QStringLiteral("Address")).setText(QStringLiteral("Адрес: ") + f("Адрес"));
+    l.element(QStringLiteral("Account")).setText(QStringLiteral("Р/с.: ") + f("РасС") + QStringLiteral(" в ") + f("Банк"));
+    l.element(QStringLiteral("Corr")).setText(QStringLiteral("К/с.: ") + f("КорС") + QStringLiteral(", БИК ") + f("Бик"));
+    l.element(QStringLiteral("Tax")).setText(QStringLiteral("ИНН ") + f("ИНН") + QStringLiteral(", КПП ") + f("КПП"));
+    l.element(QStringLiteral("Email")).setText(QStringLiteral("E-mail: ") + email);
+    for (const auto &column : kColumns) stackColumn(l, column);
 
     l.element(QStringLiteral("DateNumber")).setText(letterDateLine(letter.date, letter.number));
     l.element(QStringLiteral("Recipient")).setText(letter.recipient);

@@ -3,6 +3,7 @@
 #include "textmetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirav::report {
 namespace {
@@ -31,25 +32,60 @@ void shift(PageItem &item, int dy)
 
 int itemBottom(const PageItem &item) { return item.rect.y() + item.rect.height(); }
 
-} // namespace
+constexpr double kSmallestPoints = 6;
 
-QStringList elementLines(const Element &e, const QString &text)
+int framePadding(bool a, bool b) { return (a ? kFramePad : 0) + (b ? kFramePad : 0); }
+
+QStringList setLines(const TextMetrics::Face &face, const QStringList &paragraphs, bool wrap, int width, bool breakLetters)
 {
-    if (!e.wordWrap()) return text.split(u'\n');
-    TextMetrics &tm = TextMetrics::instance();
-    const TextMetrics::Face &face = tm.face(e.font());
-    // Text keeps a little off the frame lines it has.
-    const int pad = (e.frame().left ? kFramePad : 0) + (e.frame().right ? kFramePad : 0);
+    if (!wrap) return paragraphs;
     QStringList lines;
-    for (const QString &p : text.split(u'\n')) lines += tm.wrap(face, p, std::max(1, e.box().width - pad));
+    for (const QString &p : paragraphs) lines += TextMetrics::instance().wrap(face, p, width, breakLetters);
     return lines;
 }
 
-int elementHeight(const Element &e, int lineCount)
+int widest(const TextMetrics::Face &face, const QStringList &lines)
 {
-    if (lineCount <= 1) return e.box().height;
-    const int pad = (e.frame().top ? kFramePad : 0) + (e.frame().bottom ? kFramePad : 0);
-    return std::max(e.box().height, lineCount * TextMetrics::instance().face(e.font()).lineHeight + pad);
+    int w = 0;
+    for (const QString &l : lines) w = std::max(w, TextMetrics::instance().width(face, l));
+    return w;
+}
+
+} // namespace
+
+ElementText elementText(const Element &e, const QString &text)
+{
+    TextMetrics &tm = TextMetrics::instance();
+    ElementText out;
+    out.font = e.font();
+    const QStringList paragraphs = text.split(u'\n');
+    // Text keeps a little off the frame lines it has.
+    const int width = std::max(1, e.box().width - framePadding(e.frame().left, e.frame().right));
+    out.lines = setLines(tm.face(out.font), paragraphs, e.wordWrap(), width, false);
+    const int wide = e.autoSize() ? 0 : widest(tm.face(out.font), out.lines);
+    if (wide > width) {
+        // Only a word (or a line that does not wrap) is wider than the box, and its width
+        // follows the size: start at the size it would fit at and go down from there.
+        const double fits = out.font.size * width / wide;
+        bool fitted = false;
+        for (FontSpec smaller = out.font; !fitted && fits >= kSmallestPoints - 0.05;) {
+            smaller.size = std::min(smaller.size - 0.5, std::floor((fits + 0.05) * 2) / 2);
+            if (smaller.size < kSmallestPoints) break;
+            const TextMetrics::Face &face = tm.face(smaller);
+            QStringList lines = setLines(face, paragraphs, e.wordWrap(), width, false);
+            if (widest(face, lines) <= width) {
+                out.font = smaller;
+                out.lines = std::move(lines);
+                fitted = true;
+            }
+        }
+        if (!fitted && e.wordWrap()) out.lines = setLines(tm.face(out.font), paragraphs, true, width, true);
+    }
+    out.height = e.box().height;
+    if (out.lines.size() > 1)
+        out.height = std::max(out.height, static_cast<int>(out.lines.size()) * tm.face(out.font).lineHeight +
+                                              framePadding(e.frame().top, e.frame().bottom));
+    return out;
 }
 
 class Run : public FieldScope {
@@ -444,11 +480,12 @@ private:
                 QString text = valueOf(e).toText();
                 if (!m_error.ok()) return c;
                 text.remove(u'\r');
-                const TextMetrics::Face &face = tm.face(e.font());
+                const ElementText set = elementText(e, text);
+                const TextMetrics::Face &face = tm.face(set.font);
                 const Sides &f = e.frame();
                 const int padL = f.left ? kFramePad : 0, padR = f.right ? kFramePad : 0;
                 const int padT = f.top ? kFramePad : 0;
-                const QStringList lines = elementLines(e, text);
+                const QStringList &lines = set.lines;
                 QVector<int> widths;
                 widths.reserve(lines.size());
                 int widest = 0;
@@ -466,7 +503,7 @@ private:
                 }
                 const int inner = w - padL - padR;
                 const int n = static_cast<int>(lines.size());
-                const int h = elementHeight(e, n);
+                const int h = set.height;
                 bool empty = true;
                 for (int i = 0; i < n; ++i) {
                     if (lines[i].isEmpty()) continue;
@@ -480,7 +517,7 @@ private:
                 c.height = std::max(c.height, box.y + h);
                 if (empty && !item.frame.any() && !e.stretchToBand()) continue;
                 item.kind = PageItem::Kind::Text;
-                item.font = e.font();
+                item.font = set.font;
                 item.rect = QRect(x, box.y, w, h);
                 break;
             }

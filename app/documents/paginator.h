@@ -61,10 +61,17 @@ struct Job {
     int copies = 1;
 };
 
-// How a run lays out the text of an element: its lines (broken to the box when it wraps) and
-// the height the element then takes.
-QStringList elementLines(const Element &e, const QString &text);
-int elementHeight(const Element &e, int lineCount);
+// How a run sets the text of an element: the font, its lines (broken to the box when it wraps)
+// and the height the element then takes. A fixed box whose text does not fit its width (a word
+// wider than a wrapping box, a line wider than one that does not wrap) sets it smaller, half a
+// point at a time down to 6 pt; a word too wide even then is broken between letters at the
+// element's own size, so that nothing of it is cut off.
+struct ElementText {
+    FontSpec font;
+    QStringList lines;
+    int height = 0;
+};
+ElementText elementText(const Element &e, const QString &text);
 
 using SourceLookup = std::function<ReportSource *(const QString &name)>;
 

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QScreen>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,9 +34,18 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
 
     m_view = new QPrintPreviewWidget(&m_previewPrinter, this);
     m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { DocumentPainter::print(*printer, m_doc); });
+    // The view scales the pages drawn once: a thin line drawn small would fade below a pixel, so
+    // the pages are drawn for the zoom they are shown at, and again when it moves.
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        m_drawnZoom = m_view->zoomFactor();
+        DocumentPainter::print(*printer, m_doc, {}, screenPixel());
+    });
     connect(m_view, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageLabel);
+    m_redraw = new QTimer(this);
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(100);
+    connect(m_redraw, &QTimer::timeout, this, &PreviewWindow::redrawForZoom);
+    m_view->installEventFilter(this);
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -59,10 +69,10 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
     add(QStyle::SP_MediaSeekForward, QStringLiteral("Вперёд"), QKeySequence(Qt::Key_PageDown), [this] { setCurrentPage(currentPage() + 1); });
     add(QStyle::SP_MediaSkipForward, QStringLiteral("Последняя"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setCurrentPage(pageCount()); });
     bar->addSeparator();
-    add(QStyle::SP_ArrowUp, QStringLiteral("Крупнее"), QKeySequence(QKeySequence::ZoomIn), [this] { m_view->zoomIn(); });
-    add(QStyle::SP_ArrowDown, QStringLiteral("Мельче"), QKeySequence(QKeySequence::ZoomOut), [this] { m_view->zoomOut(); });
-    add(QStyle::SP_TitleBarMaxButton, QStringLiteral("По ширине"), QKeySequence(), [this] { m_view->fitToWidth(); });
-    add(QStyle::SP_TitleBarNormalButton, QStringLiteral("Страница целиком"), QKeySequence(), [this] { m_view->fitInView(); });
+    add(QStyle::SP_ArrowUp, QStringLiteral("Крупнее"), QKeySequence(QKeySequence::ZoomIn), [this] { m_view->zoomIn(); m_redraw->start(); });
+    add(QStyle::SP_ArrowDown, QStringLiteral("Мельче"), QKeySequence(QKeySequence::ZoomOut), [this] { m_view->zoomOut(); m_redraw->start(); });
+    add(QStyle::SP_TitleBarMaxButton, QStringLiteral("По ширине"), QKeySequence(), [this] { m_view->fitToWidth(); m_redraw->start(); });
+    add(QStyle::SP_TitleBarNormalButton, QStringLiteral("Страница целиком"), QKeySequence(), [this] { m_view->fitInView(); m_redraw->start(); });
     bar->addSeparator();
     add(QStyle::SP_FileDialogDetailedView, QStringLiteral("Печать..."), QKeySequence(QKeySequence::Print), [this] { printDocument(); }, true);
     add(QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить в PDF..."), QKeySequence(QKeySequence::Save), [this] { saveAsPdf(); }, true);
@@ -77,6 +87,25 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
     m_view->updatePreview();
     m_view->fitInView();
     updatePageLabel();
+}
+
+double PreviewWindow::screenPixel() const
+{
+    const double pixelsPerUnit = m_view->zoomFactor() * m_view->logicalDpiY() * m_view->devicePixelRatioF() / 2540.0;
+    return pixelsPerUnit > 0 ? 1 / pixelsPerUnit : 0;
+}
+
+void PreviewWindow::redrawForZoom()
+{
+    const double zoom = m_view->zoomFactor();
+    if (zoom > 0 && std::abs(zoom - m_drawnZoom) > m_drawnZoom * 0.01) m_view->updatePreview();
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A page fitted to the view takes another zoom when the window is resized.
+    if (watched == m_view && event->type() == QEvent::Resize) m_redraw->start();
+    return QDialog::eventFilter(watched, event);
 }
 
 int PreviewWindow::pageCount() const { return m_view->pageCount(); }

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPrintPreviewWidget;
+class QTimer;
 
 namespace mirav::report {
 
@@ -23,10 +24,18 @@ public:
     void setCurrentPage(int page);
     Status savePdf(const QString &path) const;
 
+    // One pixel of the screen in 0.01 mm at the view's zoom: no line of the pages shown is thinner.
+    double screenPixel() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void printDocument();
     void saveAsPdf();
     void updatePageLabel();
+    // The pages drawn again when the zoom moved since they were drawn.
+    void redrawForZoom();
 
     Document m_doc;
     Messenger m_messenger;
@@ -34,6 +43,8 @@ private:
     QPrinter m_printer;
     QPrintPreviewWidget *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
+    QTimer *m_redraw = nullptr;
+    double m_drawnZoom = 0;
 };
 
 } // namespace mirav::report

@@ -35,7 +35,7 @@ const TextMetrics::Face &TextMetrics::face(const FontSpec &wanted)
     font.setUnderline(wanted.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    auto f = std::make_unique<Face>(Face{wanted, font, QFontMetricsF(font), 0, 0, {}});
+    auto f = std::make_unique<Face>(Face{wanted, font, QFontMetricsF(font), 0, 0, {}, {}, 0});
     f->ascent = static_cast<int>(std::ceil(f->metrics.ascent()));
     f->lineHeight = static_cast<int>(std::ceil(f->metrics.height()));
     m_faces.push_back(std::move(f));
@@ -44,7 +44,13 @@ const TextMetrics::Face &TextMetrics::face(const FontSpec &wanted)
 
 int TextMetrics::width(const Face &face, const QString &text) const
 {
-    if (text.size() > 64) return static_cast<int>(std::ceil(face.metrics.horizontalAdvance(text)));
+    if (text.size() > 64) {
+        if (text != face.longText) {
+            face.longText = text;
+            face.longWidth = static_cast<int>(std::ceil(face.metrics.horizontalAdvance(text)));
+        }
+        return face.longWidth;
+    }
     const auto it = face.widths.constFind(text);
     if (it != face.widths.cend()) return *it;
     if (face.widths.size() > 100000) face.widths.clear();
@@ -53,13 +59,40 @@ int TextMetrics::width(const Face &face, const QString &text) const
     return w;
 }
 
-QStringList TextMetrics::wrap(const Face &face, const QString &paragraph, int width) const
+namespace {
+
+bool isHyphen(QChar c) { return c == u'-' || c == QChar(0x2010); }
+
+bool isBlank(const QString &s)
+{
+    for (QChar c : s)
+        if (c != u' ') return false;
+    return true;
+}
+
+// A word cut after each hyphen that joins two parts ("Ростов-на-Дону": "Ростов-", "на-", "Дону").
+QStringList hyphenParts(const QString &word)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    for (qsizetype i = 1; i + 1 < word.size(); ++i)
+        if (isHyphen(word[i]) && !isHyphen(word[i + 1])) {
+            parts << word.mid(from, i + 1 - from);
+            from = i + 1;
+        }
+    parts << word.mid(from);
+    return parts;
+}
+
+} // namespace
+
+QStringList TextMetrics::wrap(const Face &face, const QString &paragraph, int width, bool breakLetters) const
 {
     QStringList out;
     const auto fits = [&](const QString &s) { return this->width(face, s) <= width; };
-    // Emits the front of a word too long for a line, one line at a time; returns the rest. The
+    // Emits the front of a text too long for a line, one line at a time; returns the rest. The
     // longest prefix that fits (at least one letter) is bracketed by doubling from the front, so
-    // a line costs measurements of about its own length, not of the whole rest of the word.
+    // a line costs measurements of about its own length, not of the whole rest of the text.
     const auto breakLong = [&](QString word) {
         while (word.size() > 1) {
             const int n = static_cast<int>(word.size());
@@ -80,29 +113,40 @@ QStringList TextMetrics::wrap(const Face &face, const QString &paragraph, int wi
         return word;
     };
 
-    const QStringList words = paragraph.split(u' ');
     QString line;
-    bool started = false;
-    for (const QString &word : words) {
-        if (!started) {
-            line = breakLong(word);
-            started = true;
-            continue;
+    const auto endLine = [&] {
+        while (line.endsWith(u' ')) line.chop(1);
+        out << line;
+        line.clear();
+    };
+    // Puts a piece after the line, or on the next line when it does not fit there. A line of
+    // blanks only takes the piece whatever its width: a blank line is no use to anyone.
+    const auto add = [&](const QString &joint, const QString &piece) {
+        QString candidate = line + joint + piece;
+        if (!fits(candidate) && !isBlank(line)) {
+            endLine();
+            candidate = piece;
         }
-        if (word.isEmpty()) {   // a run of blanks: kept inside the line, dropped at its end
+        line = breakLetters && !fits(candidate) ? breakLong(std::move(candidate)) : std::move(candidate);
+    };
+
+    const QStringList words = paragraph.split(u' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        const QString joint = i == 0 ? QString() : QStringLiteral(" ");
+        if (i > 0 && word.isEmpty()) {   // a run of blanks: kept inside the line, dropped at its end
             line += u' ';
             continue;
         }
-        QString candidate = line + u' ' + word;
-        if (fits(candidate)) {
-            line = std::move(candidate);
-        } else {
-            while (line.endsWith(u' ')) line.chop(1);
-            out << line;
-            line = breakLong(word);
+        if (fits(word)) {
+            add(joint, word);
+            continue;
         }
+        // Wider than a whole line: its hyphens are where it may break.
+        const QStringList parts = hyphenParts(word);
+        for (qsizetype k = 0; k < parts.size(); ++k) add(k == 0 ? joint : QString(), parts[k]);
     }
-    while (line.endsWith(u' ') && line.trimmed().size() > 0) line.chop(1);
+    while (line.endsWith(u' ') && !isBlank(line)) line.chop(1);
     out << line;
     return out;
 }

@@ -24,6 +24,9 @@ public:
         // Widths already measured: forms repeat the same short texts (amounts, dates, names) on
         // every line, and shaping is the dearest step of a run.
         mutable QHash<QString, int> widths;
+        // The last long text measured: wrapping a long word asks for its width more than once.
+        mutable QString longText;
+        mutable int longWidth = 0;
     };
 
     static TextMetrics &instance();
@@ -34,9 +37,11 @@ public:
 
     const Face &face(const FontSpec &wanted);
     int width(const Face &face, const QString &text) const;
-    // A paragraph broken at blanks into lines no wider than width; a word longer than a line is
-    // broken between letters. Blanks inside a line are kept.
-    QStringList wrap(const Face &face, const QString &paragraph, int width) const;
+    // A paragraph broken at blanks into lines no wider than width. A word too long for the room
+    // left on its line moves to the next one; a word wider than a whole line is broken after its
+    // hyphens, and a part still too wide stands alone on a line wider than width, or with
+    // breakLetters is broken between letters. Blanks inside a line are kept.
+    QStringList wrap(const Face &face, const QString &paragraph, int width, bool breakLetters = false) const;
 
 private:
     TextMetrics() = default;

@@ -48,6 +48,8 @@ std::optional<CallProblem> checkCall(const CallInput &input)
     if (!parseTime(input.time))
         return CallProblem{CallField::Time, QStringLiteral("Время вызова должно быть записано как чч:мм или чч:мм:сс, "
                                                            "например 09:30 или 09:30:15.")};
+    if (const QString missing = missingDateText(input.date.trimmed()); !missing.isEmpty())
+        return CallProblem{CallField::Date, missing};
     if (!parseDate(input.date.trimmed()))
         return CallProblem{CallField::Date, QStringLiteral("Дата вызова должна быть записана как дд.мм.гггг, например "
                                                            "05.03.2024.")};

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -57,7 +58,14 @@ TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu 
     bar->addSeparator();
     bar->addWidget(ToolButtonPreview);
     bar->addWidget(ToolButtonPrint);
+    bar->addSeparator();
+    ToolButtonClose = mirav::pictures::toolButton(QStringLiteral("ToolButtonClose"), QStringLiteral("Закрыть"),
+                                                  style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ToolButtonClose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolButtonClose->setToolTip(QStringLiteral("Закрыть (Esc)"));
+    bar->addWidget(ToolButtonClose);
     v->addWidget(bar);
+    connect(ToolButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(ToolButtonRefresh, &QToolButton::clicked, this, &TEditPlan::RefreshClick);
     connect(ToolButtonPreview, &QToolButton::clicked, this, &TEditPlan::PreviewClick);
     connect(ToolButtonPrint, &QToolButton::clicked, this, &TEditPlan::PrintClick);
@@ -91,7 +99,8 @@ TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu 
     m_model = new PlanModel(m_rows, this);
     m_model->attach(DBGrid1);
     for (int c = 0; c < PlanModel::columns().size(); ++c) DBGrid1->setColumnWidth(c, PlanModel::columnWidth(c));
-    DBGrid1->horizontalHeader()->setStretchLastSection(false);
+    // The comments take whatever width the window has beyond the other columns.
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
     v->addWidget(DBGrid1, 1);
@@ -238,8 +247,10 @@ bool TEditPlan::eventFilter(QObject *watched, QEvent *e)
 
 void TEditPlan::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && m_filling) {
-        cancelFill();
+    // Esc stops a fill first; otherwise it closes the window. A cell editor keeps its own Esc.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (m_filling) cancelFill();
+        else close();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -52,6 +52,7 @@ public:
     QPushButton *Cancel;
     QLabel *LabelLoad;
     QToolButton *ToolButtonPlans, *ToolButtonRefresh, *ToolButtonPreview, *ToolButtonPrint;
+    QToolButton *ToolButtonClose;   // also Esc
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -91,7 +91,9 @@ Result<bool> fillPlanMonths(Dataset &plans, Dataset &months, const QStringList &
                 plans.cancel();
                 return st;
             }
-        if (Status st = plans.post(); !st) {
+        // Every month is written, also one equal to what was read: another desk may have left
+        // something else there since.
+        if (Status st = plans.postOverwriting(fields); !st) {
             plans.cancel();
             return st;
         }

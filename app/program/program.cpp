@@ -2,6 +2,7 @@
 
 #include "baza.h"
 #include "billing.h"
+#include "busycursor.h"
 #include "documents.h"
 #include "field.h"
 #include "logo.h"
@@ -9,7 +10,12 @@
 #include "pechat.h"
 #include "registerdialogs.h"
 #include "settings.h"
+#include "upgrade.h"
 #include "userscomponent.h"
+#include "vypiska.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace mirav {
 
@@ -20,6 +26,7 @@ Program::~Program()
     m_documents.reset();
     m_billing.reset();
     m_payments.reset();
+    m_vypiska.reset();
     m_registerDialogs.reset();
     m_users.reset();
     m_baza.reset();
@@ -44,6 +51,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_registerDialogs = std::make_unique<RegisterDialogsComponent>(baza);
     p->m_payments = std::make_unique<payments::TPayments>(baza);
     p->m_payments->install();
+    p->m_vypiska = std::make_unique<payments::TVypiska>(baza);
+    p->m_vypiska->install();
     p->m_billing = std::make_unique<billing::TBilling>(baza);
     p->m_billing->install();
     p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);
@@ -59,11 +68,22 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
 
 Result<std::unique_ptr<Program>> Program::open(const QString &path, const ConnectionSettings &settings, TLogo *logo)
 {
+    // An older database is brought to this program's version before anything reads it; its
+    // copy goes where the start-up copy goes.
+    UpgradeOptions upgrade;
+    upgrade.folder = settings.engine == Engine::SQLite ? QFileInfo(path).absolutePath() : QDir::currentPath();
+    auto upgraded = [&] {
+        BusyCursor busy;
+        return upgradeDatabase(path, settings, upgrade);
+    }();
+    if (!upgraded) return upgraded.status();
+
     auto db = std::make_unique<Database>();
     if (Status st = db->open(path, settings); !st) return st;
     auto p = assemble(*db, logo);
     if (!p) return p.status();
     p.value()->m_ownDb = std::move(db);
+    if (upgraded->upgraded()) p.value()->baza().skipStartupCopy();
     return std::move(p.value());
 }
 

@@ -16,7 +16,7 @@ class TDocuments;
 class TLogo;
 class UsersComponent;
 class RegisterDialogsComponent;
-namespace payments { class TPayments; }
+namespace payments { class TPayments; class TVypiska; }
 namespace billing { class TBilling; }
 namespace settings { class TSettings; }
 namespace field { class TField; }
@@ -35,6 +35,7 @@ public:
     UsersComponent &users() { return *m_users; }
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
+    payments::TVypiska &vypiska() { return *m_vypiska; }
     billing::TBilling &billing() { return *m_billing; }
     settings::TSettings &settings() { return *m_settings; }
     TDocuments &documents() { return *m_documents; }
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<UsersComponent> m_users;
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
+    std::unique_ptr<payments::TVypiska> m_vypiska;
     std::unique_ptr<billing::TBilling> m_billing;
     std::unique_ptr<settings::TSettings> m_settings;
     std::unique_ptr<TDocuments> m_documents;

@@ -73,6 +73,7 @@ component::Users noUsers;
 component::Settings noSettings;
 component::Documents noDocuments;
 component::RegisterDialogs noRegisterDialogs;
+component::BankStatements noBankStatements;
 
 const QString kTitle = QStringLiteral("Мирав");
 
@@ -197,7 +198,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
       m_db(db), m_data(std::make_unique<DataModule>(db)), m_session(std::make_unique<Session>(*m_data)),
       m_grid(&noMonthGrid), m_debts(&noDebts), m_payments(&noPaymentPage), m_billing(&noBillingPage),
       m_field(&noFieldService), m_users(&noUsers), m_settings(&noSettings), m_documents(&noDocuments),
-      m_dialogs(&noRegisterDialogs)
+      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements)
 {
     setObjectName(QStringLiteral("Baza"));
     setWindowTitle(kTitle);
@@ -242,6 +243,7 @@ void TBaza::install(component::Users *c) { m_users = c ? c : &noUsers; }
 void TBaza::install(component::Settings *c) { m_settings = c ? c : &noSettings; }
 void TBaza::install(component::Documents *c) { m_documents = c ? c : &noDocuments; }
 void TBaza::install(component::RegisterDialogs *c) { m_dialogs = c ? c : &noRegisterDialogs; }
+void TBaza::install(component::BankStatements *c) { m_bank = c ? c : &noBankStatements; }
 void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,6 +636,8 @@ void TBaza::buildMenus()
     m_listOplatTO = item(servisu, QStringLiteral("ListOplatTO"), QStringLiteral("Список оплат ТО"));
     m_listOplatTO->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_listOplatTO, &QAction::triggered, this, [this]() { m_payments->showPaymentList(); });
+    connect(item(servisu, QStringLiteral("VypiskaBanka"), QStringLiteral("Выписка банка...")), &QAction::triggered, this,
+            [this]() { m_bank->loadBankStatement(); });
     m_noPoverka = item(servisu, QStringLiteral("NoPoverka"), QStringLiteral("Весы без поверки"));
     m_noPoverka->setEnabled(false);
     connect(m_noPoverka, &QAction::triggered, this, [this]() { m_field->reportNoVerification(); });
@@ -709,6 +713,7 @@ Status TBaza::FormCreate()
                                    .arg(m_db.shownName()));
     }
     m_session->load();
+    setVeiled(m_session->hasAccounts());
 
     m_billing->FormCreate();
     m_notebook->setCurrentIndex(0);
@@ -754,12 +759,15 @@ void TBaza::FormActivate()
     }
 
     const QString folder = m_db.path().isEmpty() ? QDir::currentPath() : QFileInfo(m_db.path()).absolutePath();
-    m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
-                                    d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
+    if (!m_skipStartupCopy)
+        m_backup = StartupBackup::start(m_db, folder, Clock::today(), d.Rekvesit.value(QStringLiteral("Резервирование")),
+                                        d.Rekvesit.value(QStringLiteral("РезервДней")), m_session->userName());
     if (m_backup) connect(m_backup.get(), &StartupBackup::finished, this, &TBaza::backupFinished);
 
     if (m_logo) m_logo->close();
     if (m_session->hasAccounts()) m_users->startupLogin();
+    // Cancelled, the login has closed the window; let in, the user sees the data now.
+    setVeiled(false);
     m_field->verificationNotice();
     m_started = true;
 }
@@ -778,8 +786,30 @@ std::optional<BaseType> TBaza::startRegister()
     }
 }
 
+void TBaza::setVeiled(bool veiled)
+{
+    if (!veiled) {
+        delete std::exchange(m_veil, nullptr);
+        return;
+    }
+    if (m_veil) return;
+    auto *veil = new QFrame(this);
+    veil->setObjectName(QStringLiteral("LoginVeil"));
+    veil->setAutoFillBackground(true);
+    auto *text = new QLabel(QStringLiteral("Данные откроются после входа в систему."), veil);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto *l = new QVBoxLayout(veil);
+    l->setContentsMargins(0, 24, 0, 0);
+    l->addWidget(text);
+    veil->setGeometry(rect());
+    veil->raise();
+    veil->show();
+    m_veil = veil;
+}
+
 bool TBaza::event(QEvent *e)
 {
+    if (e->type() == QEvent::Resize && m_veil) m_veil->setGeometry(rect());
     // The first activation runs once the window is up; a window manager that does not activate
     // new windows must not keep the program waiting, so the first showing counts too.
     if (!m_activated && (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show))
@@ -999,9 +1029,7 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("ПоВызывам"), false);
 
     const BaseType base = registerKind();
-    const QString service = base == BaseType::KKM ? QStringLiteral("ТО ККМ")
-                            : base == BaseType::Schetchiki ? QStringLiteral("ТО счётчиков")
-                                                            : QStringLiteral("ТО весов");
+    const QString service = maintenanceService(base);
     if (Status st = d.ListUslugi.setFilter(QStringLiteral("Наименование = '") + service + u'\''); !st) return fail(st);
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());
@@ -1436,6 +1464,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
         focusNextChild();
         return true;
     }
+    // F1 is the key users press for help: on the contract page, where it has no page to show, it
+    // opens the about box.
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && m_notebook->currentIndex() == 0) {
+        mnAboutsClick();
+        return true;
+    }
     if (mods == Qt::NoModifier && (key == Qt::Key_F1 || key == Qt::Key_F2 || key == Qt::Key_F3)) {
         QToolButton *b = key == Qt::Key_F1 ? m_btnDog : key == Qt::Key_F2 ? m_btnSchet : m_btnOlpata;
         if (b->isEnabled()) b->click();
@@ -1456,7 +1490,16 @@ bool TBaza::keyPreview(QKeyEvent *k)
 bool TBaza::eventFilter(QObject *watched, QEvent *e)
 {
     switch (e->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+        // No shortcut reaches a veiled window: the override is taken, the key then swallowed.
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) {
+            e->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
+        if (m_veil && qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) return true;
         // The window sees keys before its controls: once per key, at the control that has it.
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w->window() != this) break;

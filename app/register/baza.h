@@ -61,6 +61,7 @@ public:
     void install(component::Settings *c);
     void install(component::Documents *c);
     void install(component::RegisterDialogs *c);
+    void install(component::BankStatements *c);
     // The splash window, closed at the first activation and reused as the about box.
     void setLogo(TLogo *logo);
 
@@ -71,10 +72,16 @@ public:
     // activated.
     void FormActivate();
     bool firstActivationDone() const { return m_activated; }
+    // With accounts in the database the window shows nothing of its clients, and takes no keys,
+    // until the start-up login has let somebody in.
+    bool isVeiled() const { return m_veil != nullptr; }
     // The start-up copy of the database runs on its own thread after the first activation;
     // closing the window waits for it.
     bool isBackupRunning() const;
     void waitForBackup();
+    // An upgrade of the schema at this start copied the database as it was before: the day's
+    // start-up copy is that one and is not made again over it.
+    void skipStartupCopy() { m_skipStartupCopy = true; }
     // Start-up found the database damaged and closed the window; the program ends with an error.
     bool endedOnDamage() const { return m_endedOnDamage; }
 
@@ -127,6 +134,7 @@ public:
     void UpdateListUslugs() { m_billing->UpdateListUslugs(); }
     bool SchetSaveClick() { return m_billing->SchetSaveClick(); }
     QString vuborSchetText() const { return m_billing->vuborSchetText(); }
+    std::optional<QString> billPrintRefusal() const { return m_billing->printRefusal(); }
     void ToolButton38Click() { m_documents->ToolButton38Click(); }
     void ToolButton37Click() { m_documents->ToolButton37Click(); }
     void UpdateNameMans() { m_grid->UpdateNameMans(); }
@@ -198,6 +206,7 @@ private:
     // The tab of the current device, without running the tab handler.
     void showDeviceTab();
     void hintLockedTyping(QWidget *target, const QKeyEvent *k);
+    void setVeiled(bool veiled);
     static QString lockedHintText();
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
@@ -221,6 +230,7 @@ private:
     component::Settings *m_settings;
     component::Documents *m_documents;
     component::RegisterDialogs *m_dialogs;
+    component::BankStatements *m_bank;
 
     QPointer<TLogo> m_logo;
     std::unique_ptr<StartupBackup> m_backup;
@@ -233,6 +243,7 @@ private:
     // wanted and some are overdue; none when the firm names none.
     std::optional<BaseType> startRegister();
     bool m_endedOnDamage = false;
+    bool m_skipStartupCopy = false;
     bool m_inserting = false;
     bool m_busy = false;
     bool m_monthly = true;
@@ -261,6 +272,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panels[4] = {};
     QLabel *m_lockedHint = nullptr;   // where a typist is told how fields are opened
+    QWidget *m_veil = nullptr;         // over the whole window until the start-up login
     QLineEdit *m_mehanik = nullptr, *m_regNom = nullptr, *m_registrNamber = nullptr, *m_pasvordKKM = nullptr,
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;

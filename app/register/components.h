@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mirav::component {
 
@@ -101,6 +102,9 @@ public:
     // Writes the page (numbering a new document); false when it could not, the new document then
     // stays open.
     virtual bool SchetSaveClick() { return true; }
+    // Before a preview or print, ahead of the save: why the shown document cannot be printed
+    // (a line or an amount outside what a document carries); nothing when it can.
+    virtual std::optional<QString> printRefusal() const { return std::nullopt; }
 };
 
 // Mechanics' plans, service calls and scale verification (field service).
@@ -150,6 +154,14 @@ public:
     // The billing page's preview (ToolButton38) and print (ToolButton37) of the shown document.
     virtual void ToolButton38Click() {}
     virtual void ToolButton37Click() {}
+};
+
+// Payments loaded from the bank's statement (payments).
+class BankStatements {
+public:
+    virtual ~BankStatements() = default;
+    // "Выписка банка..." in the menu "Сервис".
+    virtual void loadBankStatement() {}
 };
 
 // The register's own dialogs that come later: search and the archive dialog.

@@ -61,7 +61,8 @@ TFinds::TFinds(TBaza &baza) : QWidget(&baza, Qt::Popup | Qt::FramelessWindowHint
     FindStr->setMinimumContentsLength(12);
     if (auto *v = qobject_cast<QListView *>(FindStr->view())) v->setUniformItemSizes(true);
     FindStr->setCurrentIndex(-1);
-    FindStr->lineEdit()->installEventFilter(this);
+    // Keys arrive at the box, the focus widget; it hands them to its line itself, past any filter.
+    FindStr->installEventFilter(this);
     connect(FindStr->lineEdit(), &QLineEdit::textEdited, this, &TFinds::textTyped);
     connect(FindStr, &QComboBox::activated, this, &TFinds::entryChosen);
     // A list read again (its rows changed while shown) keeps the search text.
@@ -180,7 +181,7 @@ bool TFinds::eventFilter(QObject *watched, QEvent *e)
         NamePoleClick();
         return true;
     }
-    if (watched == FindStr->lineEdit() && e->type() == QEvent::KeyPress) {
+    if (watched == FindStr && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
         if (k->key() == Qt::Key_Delete && mods == Qt::ShiftModifier) {

@@ -42,6 +42,16 @@ QString deviceTabName(const QString &model)
     return {};
 }
 
+QString maintenanceService(BaseType base)
+{
+    switch (base) {
+    case BaseType::Vesy: return QStringLiteral("ТО весов");
+    case BaseType::Schetchiki: return QStringLiteral("ТО счётчиков");
+    case BaseType::KKM: break;
+    }
+    return QStringLiteral("ТО ККМ");
+}
+
 QString perClientFilter(const QString &field, const QVariant &clientNumber)
 {
     if (clientNumber.isNull() || !clientNumber.isValid())

@@ -2,6 +2,8 @@
 // Rules of the register that need no window: new client numbers, the short device name on a
 // device tab, and the per-client filter texts of the refresh.
 
+#include "datamodule.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -23,6 +25,10 @@ int newClientNumber(const QDateTime &now, const std::function<int(int)> &randomB
 // The caption of a device tab: the model text before "№" less the one character in front of it
 // (the blank of "Касби-02Ф №01234"); without "№" the text before the first blank; else empty.
 QString deviceTabName(const QString &model);
+
+// The price-list service of a register's maintenance: "ТО ККМ", "ТО весов", "ТО счётчиков". Its
+// price is a new client's tariff.
+QString maintenanceService(BaseType base);
 
 // "field = n" for the current client, or a filter that passes no row when there is no client.
 QString perClientFilter(const QString &field, const QVariant &clientNumber);

@@ -50,6 +50,17 @@ void revertFirmAndPrices(DataModule &d)
     d.ListUslugi.cancelUpdates();
 }
 
+std::optional<QString> taxRateError(const QString &caption, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool whole = false;
+    const int rate = t.toInt(&whole);
+    if (whole && rate >= 0 && rate <= 100) return std::nullopt;
+    return QStringLiteral("Значение «%1» не подходит для поля «%2». Ставка — целое число процентов от 0 до 100.")
+        .arg(t.left(60), caption);
+}
+
 Status rereadServiceLists(DataModule &d)
 {
     for (Dataset *ds : {&d.NewPusk, &d.SpisokUslug, &d.SpisokUslug1})

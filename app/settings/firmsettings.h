@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace mirav::settings {
 
@@ -20,6 +21,10 @@ Status storePriceList(DataModule &d);
 Status storeFirm(DataModule &d, BaseType base, bool monthly);
 // The firm record and the price list back to what the database holds.
 void revertFirmAndPrices(DataModule &d);
+
+// Why the text of a tax rate box (`НДС`, `НсП`) cannot be stored: a rate is a whole number of
+// percent from 0 to 100, or empty. Nothing when it can.
+std::optional<QString> taxRateError(const QString &caption, const QString &text);
 
 // Reads again the default services (`NewPusk`) and both lists of the others (`SpisokUslug`,
 // `SpisokUslug1`).

@@ -441,8 +441,23 @@ void TOptius::showOptius()
 void TOptius::accept()
 {
     // A value a field refuses stays in its box with the binding's message; nothing is stored.
-    for (FieldBinding *b : std::as_const(m_bindings))
-        if (!b->flush()) return;
+    for (FieldBinding *b : std::as_const(m_bindings)) {
+        if (!b->flush()) {
+            showControl(b->control());
+            return;
+        }
+    }
+    for (FieldBinding *b : std::as_const(m_bindings)) {
+        auto *box = qobject_cast<QLineEdit *>(b->control());
+        if (box != NDSstavka && box != NSPstavka) continue;
+        if (const auto why = settings::taxRateError(b->caption(), box->text())) {
+            // The box is shown with its message, its text selected for typing over.
+            showControl(box);
+            box->selectAll();
+            Asker::current().error(this, kTitle, *why);
+            return;
+        }
+    }
     BusyCursor busy;
     if (Status st = settings::storePriceList(m_data); !st) {
         report(st);
@@ -455,6 +470,14 @@ void TOptius::accept()
         return;
     }
     QDialog::accept();
+}
+
+void TOptius::showControl(QWidget *control)
+{
+    if (!control) return;
+    for (int i = 0; i < Notebook1->count(); ++i)
+        if (Notebook1->widget(i)->isAncestorOf(control)) TreeView1->setCurrentItem(TreeView1->topLevelItem(i));
+    control->setFocus();
 }
 
 void TOptius::reject()

@@ -99,6 +99,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Brings the page of a control forward and puts the focus there.
+    void showControl(QWidget *control);
     QWidget *buildSystemPage();
     QWidget *buildStartupPage();
     QWidget *buildRatesPage();

@@ -88,6 +88,15 @@ TePasvord::TePasvord(Session &session, LoginHost host, QWidget *parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    LabelWrong = new QLabel(this);
+    LabelWrong->setObjectName(QStringLiteral("LabelWrong"));
+    QPalette wp = LabelWrong->palette();
+    wp.setColor(QPalette::WindowText, QColor(190, 20, 20));
+    LabelWrong->setPalette(wp);
+    // The line is there, empty, before a password is refused: the dialog does not jump.
+    LabelWrong->setText(QStringLiteral("Неверный пароль"));
+    LabelWrong->setFixedHeight(LabelWrong->sizeHint().height());
+    LabelWrong->clear();
     auto *nameLabel = new QLabel(QStringLiteral("Пользователь:"), this);
     nameLabel->setBuddy(DBLookupComboBox1);
     auto *passwordLabel = new QLabel(QStringLiteral("Пароль доступа:"), this);
@@ -106,6 +115,7 @@ TePasvord::TePasvord(Session &session, LoginHost host, QWidget *parent)
     grid->addWidget(DBLookupComboBox1, 0, 1);
     grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(LabelWrong, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 4, 16, 12);
@@ -124,7 +134,11 @@ TePasvord::TePasvord(Session &session, LoginHost host, QWidget *parent)
     v->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(DBLookupComboBox1, &QComboBox::activated, this, &TePasvord::nameChosen);
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { startCheck(false); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] {
+        LabelWrong->clear();
+        startCheck(false);
+    });
+    connect(Edit1, &QLineEdit::returnPressed, this, &TePasvord::passwordEntered);
     connect(btnCancel, &QPushButton::clicked, this, &TePasvord::reject);
     connect(&m_verifier, &PasswordVerifier::finished, this, &TePasvord::checkFinished);
 }
@@ -146,6 +160,7 @@ int TePasvord::showLogin()
 void TePasvord::prepare()
 {
     Edit1->clear();
+    LabelWrong->clear();
     m_canClose = false;
     m_rememberedAccount = m_session.currentAccount();
     m_rememberedLabel = m_host.labelText ? m_host.labelText() : QString();
@@ -160,6 +175,7 @@ void TePasvord::prepare()
 void TePasvord::nameChosen(int index)
 {
     // Keyed by name: of two accounts with one name, the first is chosen.
+    LabelWrong->clear();
     m_session.chooseUser(DBLookupComboBox1->itemText(index));
     DBLookupComboBox1->setCurrentIndex(m_session.currentAccount() - 1);
     Edit1->setFocus();
@@ -199,9 +215,38 @@ void TePasvord::accepted(const QString &upgrade)
     m_session.setAuthenticated(true);
 }
 
+void TePasvord::passwordEntered()
+{
+    if (!m_open) return;
+    // Enter means "this is my password": the answer for the text is waited for here.
+    if (m_ticket != 0 && !m_answered) {
+        const quint64 ticket = m_ticket;
+        const Passwords::Verdict verdict = m_verifier.wait(ticket);
+        checkFinished(ticket, verdict.ok, verdict.upgrade);
+    }
+    if (m_canClose) return;   // the password was right: the dialog has closed
+    if (m_ticket != 0 && m_passed) {
+        // Right for the user shown (an empty password, checked on showing): showing does not
+        // close the dialog, Enter does.
+        m_canClose = true;
+        if (m_host.applyRights) m_host.applyRights(m_session.role());
+        if (m_host.setLabelText) m_host.setLabelText(m_session.userLabel());
+        done(QDialog::Accepted);
+        return;
+    }
+    LabelWrong->setText(QStringLiteral("Неверный пароль"));
+    Edit1->selectAll();
+}
+
 void TePasvord::reject()
 {
     if (!m_open) return;
+    if (m_askBeforeEnding && explanation().contains(QStringLiteral("завер")) &&
+        Asker::current().ask(this, windowTitle(), QStringLiteral("Завершить работу программы?"), Asker::Icon::Question,
+                             Asker::Buttons::YesNo) != Asker::Answer::Yes) {
+        Edit1->setFocus();
+        return;
+    }
     // Does the text in the box pass for the current user? A check still running is waited for.
     if (m_ticket != 0 && !m_answered) {
         const Passwords::Verdict verdict = m_verifier.wait(m_ticket);

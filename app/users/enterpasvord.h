@@ -38,12 +38,17 @@ public:
     // Shows the dialog modally (through the asker) and returns when it has closed.
     int showLogin();
 
+    // Whether "Отмена" that would end the program asks first. The change of user asks; the
+    // start-up login ends at once.
+    void setAskBeforeEnding(bool ask) { m_askBeforeEnding = ask; }
+
     // True while a password check for the current name and text is running.
     bool checkRunning() const { return m_ticket != 0 && !m_answered; }
 
     QLabel *Label1;
     QComboBox *DBLookupComboBox1;
     QLineEdit *Edit1;
+    QLabel *LabelWrong;   // "Неверный пароль" under the box after Enter
     QPushButton *btnCancel;
 
 public Q_SLOTS:
@@ -59,11 +64,13 @@ private:
     void startCheck(bool onShow);
     void checkFinished(quint64 ticket, bool ok, const QString &upgrade);
     void accepted(const QString &upgrade);
+    void passwordEntered();
 
     Session &m_session;
     LoginHost m_host;
     PasswordVerifier m_verifier;
     bool m_open = false;
+    bool m_askBeforeEnding = false;
     bool m_canClose = false;
     quint64 m_ticket = 0;       // the check for the current name and text
     bool m_ticketOnShow = false;   // that check is the one made when the dialog was shown

@@ -44,6 +44,11 @@ inline QString paymentDeleted(const QString &number, const QString &date)
 }
 // caption: the payment list window's caption, "Лист оплат на " + device model.
 inline QString paymentListViewed(const QString &caption) { return QStringLiteral("Просмотр: ") + caption; }
+// period: "01.03.2026–31.03.2026"; payments: "48 платежей"; sum: "72300,00 р.".
+inline QString statementLoaded(const QString &period, const QString &payments, const QString &sum)
+{
+    return QStringLiteral("Загрузка выписки банка за ") + period + QStringLiteral(": ") + payments + QStringLiteral(" на сумму ") + sum;
+}
 
 // kind: the billing document's kind as shown in its selector.
 inline QString billSaved(const QString &kind, const QString &number, const QString &date)

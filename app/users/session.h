@@ -46,6 +46,7 @@ inline constexpr Right PrintZajavlenie = Right::AllButMechanic;   // N18 "Зая
 inline constexpr Right Ishodiashie = Right::AllButMechanic;    // N16 "Исходящие письма..."
 inline constexpr Right Vizov = Right::AllButMechanic;          // mnVizov "Вызов"
 inline constexpr Right Optius = Right::Settings;               // "Настройки..." and N12, N14, N26
+inline constexpr Right Vypiska = Right::Settings;              // "Выписка банка..."
 inline constexpr Right AddUser = Right::Accounts;              // "Добавить" on the accounts page
 inline constexpr Right DeleteUser = Right::Accounts;           // "Удалить" on the accounts page
 } // namespace rights

@@ -40,6 +40,7 @@ UsersUi::UsersUi(Session &session, MainWindowControls controls, QObject *parent)
 
     m_session.showLogin = [this](const QString &text) {
         m_ePasvord->setExplanation(text);
+        m_ePasvord->setAskBeforeEnding(false);
         m_ePasvord->showLogin();
     };
 }
@@ -49,7 +50,9 @@ UsersUi::~UsersUi() { m_session.showLogin = nullptr; }
 void UsersUi::startupLogin()
 {
     // The dialog's own text, set when it was created.
-    if (m_session.hasAccounts()) m_ePasvord->showLogin();
+    if (!m_session.hasAccounts()) return;
+    m_ePasvord->setAskBeforeEnding(false);
+    m_ePasvord->showLogin();
 }
 
 void UsersUi::changeUser()
@@ -62,6 +65,8 @@ void UsersUi::changeUser()
         return;
     }
     m_ePasvord->setExplanation(Session::changeUserText());
+    // Somebody is at work: "Отмена" asks before it ends the program.
+    m_ePasvord->setAskBeforeEnding(true);
     m_ePasvord->showLogin();
 }
 

@@ -42,6 +42,14 @@ const QStringList kActions = {"Создание договора ККМ", "Со�
 // The journal names the users of the demo's accounts.
 const QStringList kJournalUsers = {"Сафина Гульнара Рашидовна", "Петрова Елена Викторовна", "Галиев Ильдар Фаритович"};
 
+// The VAT rate in force on a day, as a document of that day stores it.
+int vatOn(const QDate &day)
+{
+    if (day.year() >= 2026) return 22;
+    if (day.year() >= 2019) return 20;
+    return 18;
+}
+
 QString digits(Rng &r, int n)
 {
     QString s;
@@ -54,7 +62,10 @@ QString digits(Rng &r, int n)
 Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
 {
     Rng r(o.seed);
-    const QDate today = o.today.isValid() ? o.today : Clock::today();
+    const QDateTime now = Clock::current().now();
+    const QDate today = o.today.isValid() ? o.today : now.date();
+    // The journal of the day the demo is made ends by the moment it is made.
+    const QTime madeAt = today == now.date() ? now.time() : QTime(23, 59, 59);
     auto D = [](const QDate &d) { return QVariant(d); };
     auto M = [](const Money &m) { return QVariant::fromValue(m); };
     const QDate thisMonth(today.year(), today.month(), 1);
@@ -215,10 +226,11 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             do key = 100000000 + r.below(899999999); while (billKeys.contains(key));
             billKeys.insert(key);
             const int type = r.below(5);
+            const QDate billDate = today.addDays(-r.below(400));
             run(billsOut,
-                {key, ++billNo[type], D(today.addDays(-r.below(400))), number, type,
+                {key, ++billNo[type], D(billDate), number, type,
                  type == 4 ? person : QString(), type == 4 ? QVariant(1 + r.below(300)) : QVariant(),
-                 type == 4 ? D(today.addDays(-r.below(30))) : QVariant(), 18, 0});
+                 type == 4 ? D(today.addDays(-r.below(30))) : QVariant(), vatOn(billDate), 0});
             ++n.bills;
             const int lineCount = 1 + r.below(3);
             for (int l = 0; l < lineCount && st; ++l) {
@@ -249,10 +261,12 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
     for (int back = days - 1; back >= 0 && st; --back) {
         const QDate day = today.addDays(-back);
         const QString user = r.pick(kJournalUsers);
+        // A session is drawn whole first; on the day the demo is made it keeps what happened by
+        // then and is closed at that moment.
         QTime time(8 + r.below(2), r.below(60), r.below(60));
+        QList<std::pair<QTime, QString>> session;
         auto line = [&](const QString &action) {
-            run(journalOut, {D(day), time, action, user});
-            ++n.journal;
+            session.append({time, action});
             time = time.addSecs(60 + r.below(40 * 60));
         };
         line(QStringLiteral("Запуск программы"));
@@ -265,6 +279,16 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             }
         }
         line(QStringLiteral("Выход из программы"));
+        if (day == today && session.constLast().first > madeAt) {
+            while (!session.isEmpty() && session.constLast().first > madeAt) session.removeLast();
+            // Not even started by then: no session that day.
+            if (session.isEmpty()) continue;
+            session.append({madeAt, QStringLiteral("Выход из программы")});
+        }
+        for (const auto &[at, action] : std::as_const(session)) {
+            run(journalOut, {D(day), at, action, user});
+            ++n.journal;
+        }
     }
     for (BulkWriter *w : {&clients, &devices, &months, &payments, &billsOut, &linesOut, &callsOut, &lettersOut, &journalOut})
         if (st) st = w->flush();

@@ -50,19 +50,22 @@ Result<QVariant> convert(const FieldDef &f, const QVariant &v)
 {
     if (v.isNull()) return f.type == FieldType::Boolean ? QVariant(false) : QVariant();
     const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<QDateTime>() && !v.toDateTime().isValid()) return Status::failure(QStringLiteral("не дата"));
     switch (f.type) {
     case FieldType::Text:
     case FieldType::Memo: {
         if (t == QMetaType::fromType<QByteArray>()) return Status::failure(QStringLiteral("двоичные данные вместо текста"));
+        // An empty text is a value of its own, apart from null (which a null QString would bind).
         const QString s = textOf(v);
-        return s.isEmpty() ? QVariant() : QVariant(s);
+        return QVariant(s.isNull() ? QStringLiteral("") : s);
     }
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::Word:
         if (t == QMetaType::fromType<double>()) {
             const double d = v.toDouble();
-            if (d != std::floor(d) || std::fabs(d) > 9e15) return Status::failure(QStringLiteral("не целое число"));
+            if (d != std::floor(d)) return Status::failure(QStringLiteral("не целое число"));
+            if (std::fabs(d) > 9e15) return Status::failure(QStringLiteral("слишком большое число"));
             return coerceValue(f, QVariant(qint64(d)));
         }
         break;
@@ -131,11 +134,12 @@ QString ImportReport::text() const
     for (const auto &t : tables) rowsLeft += t.read - t.written;
     if (complete()) out += QStringLiteral("Перенесены все строки и все значения.\n");
     else
-        out += QStringLiteral("Перенесено не всё: строк не записано %1, значений не перенесено %2, таблиц нет в старой базе %3 "
-                              "(см. выше).\n")
+        out += QStringLiteral("Перенесено не всё: строк не записано %1, значений не перенесено %2, таблиц нет в старой базе %3, "
+                              "таблиц старой базы не перенесено %4 (см. выше).\n")
                    .arg(rowsLeft)
                    .arg(valuesLost)
-                   .arg(tablesMissing);
+                   .arg(tablesMissing)
+                   .arg(oldTablesLeft);
     return out;
 }
 
@@ -163,6 +167,20 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
 {
     const QFileInfo target(newPath);
     const bool toServer = o.server.has_value();
+    // The new database is written under a temporary name beside the target; what a killed import
+    // left there (part of the clients' data) goes before anything else happens.
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".import");
+    auto cleanup = [&temp, toServer] {
+        if (toServer) return;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(temp + QString::fromLatin1(suffix));
+    };
+    if (!toServer) {
+        const QString old = QFileInfo(oldPath).canonicalFilePath();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (!old.isEmpty() && old == QFileInfo(temp + QString::fromLatin1(suffix)).canonicalFilePath())
+                return Status::failure(QStringLiteral("Старая база лежит под временным именем новой («%1»): переименуйте её.").arg(oldPath));
+    }
+    cleanup();
     if (!toServer && target.exists() && !o.force)
         return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(newPath));
     if (!toServer && target.exists() && QFileInfo(oldPath).canonicalFilePath() == target.canonicalFilePath())
@@ -214,15 +232,12 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
     if (byName.isEmpty())
         return Status::failure(QStringLiteral("В файле «%1» нет ни одной таблицы программы: это не её база данных.").arg(oldPath));
     for (int i = 0; i < jetTables.size(); ++i)
-        if (!used.contains(i))
-            report.notes << QStringLiteral("Таблица «%1» старой базы не перенесена: в новой базе такой нет.").arg(jetTables[i].name);
-
-    // The new database under a temporary name beside the target.
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".import");
-    auto cleanup = [&temp, toServer] {
-        if (toServer) return;
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(temp + QString::fromLatin1(suffix));
-    };
+        if (!used.contains(i)) {
+            ++report.oldTablesLeft;
+            report.notes << QStringLiteral("Таблица «%1» старой базы (строк: %2) не перенесена: в новой базе такой нет.")
+                                .arg(jetTables[i].name)
+                                .arg(jetTables[i].rows);
+        }
     Status failed;
     {
         Database db;
@@ -272,9 +287,10 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                 defs << &f;
                 if (c >= 0) taken.insert(c);
             }
+            QVector<int> leftOver;   // old columns with no field of ours: their values are lost
             for (int k = 0; k < jt.columns.size(); ++k)
-                if (!taken.contains(k))
-                    report.notes << QStringLiteral("%1: столбец «%2» старой базы не перенесён: в новой базе такого поля нет.").arg(table, jt.columns[k].name);
+                if (!taken.contains(k)) leftOver << k;
+            QVector<qint64> leftOverValues(leftOver.size());
 
             TableWriter writer(db, table, fields);
             const QVector<int> keyIx = writer.uniqueKeyIndexes();
@@ -307,6 +323,10 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
 
             const Status st = jetFile.readRows(jt.name, [&](const QVector<QVariant> &row) {
                 ++it.read;
+                for (int i = 0; i < leftOver.size(); ++i) {
+                    const QVariant &v = row.value(leftOver[i]);
+                    if (!v.isNull() && v != QVariant(false)) ++leftOverValues[i];
+                }
                 for (int i = 0; i < fields.size(); ++i) {
                     const FieldDef &f = *defs[i];
                     const QVariant raw = from[i] < 0 ? QVariant() : row.value(from[i]);
@@ -349,7 +369,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                         values[passwordIx] = record;
                     }
                 }
-                qint64 rid = 0;
+                bool written = false;
                 if (stream) {
                     const QString key = keyText(values);
                     if (key.isNull() || !keysSent.contains(key)) {
@@ -358,20 +378,20 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                             failed = a;
                             return false;
                         }
-                        rid = 1;
+                        written = true;
                     } else if (Status f = stream->flush(); !f) {
                         failed = f;
                         return false;
                     }
                 } else {
-                    auto inserted = writer.insert(values);
-                    if (!inserted) {
-                        failed = inserted.status();
+                    auto rid = writer.insert(values);
+                    if (!rid) {
+                        failed = rid.status();
                         return false;
                     }
-                    rid = *inserted;
+                    written = rid->has_value();
                 }
-                if (rid > 0) {
+                if (written) {
                     ++it.written;
                 } else {
                     // The key is taken: keep the row with a payment, else the later one.
@@ -381,11 +401,16 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                         failed = existing.status();
                         return false;
                     }
+                    if (!existing->has_value()) {
+                        failed = Status::failure(QStringLiteral("%1, %2: строка не записана, хотя строки с её ключом в новой базе нет.")
+                                                     .arg(table, rowKey(it.read)));
+                        return false;
+                    }
                     const bool storedPaid = paidIx >= 0 && !stored.value(paidIx).isNull();
                     const bool newPaid = paidIx >= 0 && !values.value(paidIx).isNull();
                     const bool replace = !(storedPaid && !newPaid);
                     if (replace)
-                        if (Status u = writer.update(*existing, values); !u) {
+                        if (Status u = writer.update(**existing, values); !u) {
                             failed = u;
                             return false;
                         }
@@ -402,6 +427,12 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                     o.progress(QStringLiteral("%1: %2 из %3").arg(table).arg(it.read).arg(jt.rows));
                 return true;
             });
+            for (int i = 0; i < leftOver.size(); ++i) {
+                report.valuesLost += leftOverValues[i];
+                report.notes << QStringLiteral("%1: столбец «%2» старой базы не перенесён: в новой базе такого поля нет%3.")
+                                    .arg(table, jt.columns[leftOver[i]].name,
+                                         leftOverValues[i] ? QStringLiteral(" (значений: %1)").arg(leftOverValues[i]) : QString());
+            }
             report.tables << it;
             if (!st) failed = st;
             if (failed && stream) failed = stream->flush();

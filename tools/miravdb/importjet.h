@@ -37,9 +37,10 @@ struct ImportReport {
     QStringList notes;
     qint64 valuesLost = 0;
     int tablesMissing = 0;   // ours that the old file does not have
+    int oldTablesLeft = 0;   // the old file's that have no table of ours to go to
 
     bool everyRowWritten() const;
-    bool complete() const { return everyRowWritten() && valuesLost == 0 && tablesMissing == 0; }
+    bool complete() const { return everyRowWritten() && valuesLost == 0 && tablesMissing == 0 && oldTablesLeft == 0; }
     QString text() const;   // the report the tool prints
 };
 

@@ -1,124 +1,81 @@
 #include "jetfile.h"
 
+#include "jetpages.h"
 #include "money.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
-
-// libmdb needs glib's types first and is a C library.
-#include <glib.h>
-extern "C" {
-#include <mdbtools.h>
-}
 
 namespace mirav::jet {
 
 namespace {
 
-constexpr int kPage = 4096;
-// Jet's header of a long value (memo, OLE) kept in the row.
-constexpr int kLongValueHeader = 12;
+constexpr quint32 kCatalogPage = 2;   // the definition of MSysObjects, the list of objects
+constexpr qint64 kLargestFile = qint64(2) << 30;
+// Far more than any database of the program holds; a longer list is damage, and the bound keeps
+// the reading of a damaged file short.
+constexpr int kMostTables = 2048;
 
-void rc4(const QByteArray &key, char *data, int length)
-{
-    unsigned char s[256];
-    for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xff;
-        std::swap(s[i], s[j]);
-    }
-    for (int k = 0, i = 0, j = 0; k < length; ++k) {
-        i = (i + 1) & 0xff;
-        j = (j + s[i]) & 0xff;
-        std::swap(s[i], s[j]);
-        data[k] = static_cast<char>(data[k] ^ s[(s[i] + s[j]) & 0xff]);
-    }
-}
-
-template <class T> T readLe(const unsigned char *p)
+template <class T> T readLe(const void *p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;   // the machines we run on are little-endian, as the file is
 }
 
-ColumnType typeOf(int mdbType)
+ColumnType typeOf(quint8 jetType)
 {
-    switch (mdbType) {
-    case MDB_BOOL: return ColumnType::Boolean;
-    case MDB_BYTE: return ColumnType::Byte;
-    case MDB_INT: return ColumnType::Integer;
-    case MDB_LONGINT: return ColumnType::Long;
-    case MDB_MONEY: return ColumnType::Money;
-    case MDB_FLOAT: return ColumnType::Float;
-    case MDB_DOUBLE: return ColumnType::Double;
-    case MDB_DATETIME: return ColumnType::DateTime;
-    case MDB_BINARY: return ColumnType::Binary;
-    case MDB_TEXT: return ColumnType::Text;
-    case MDB_OLE: return ColumnType::Ole;
-    case MDB_MEMO: return ColumnType::Memo;
+    switch (jetType) {
+    case kBool: return ColumnType::Boolean;
+    case kByte: return ColumnType::Byte;
+    case kInt: return ColumnType::Integer;
+    case kLong: return ColumnType::Long;
+    case kMoney: return ColumnType::Money;
+    case kFloat: return ColumnType::Float;
+    case kDouble: return ColumnType::Double;
+    case kDateTime: return ColumnType::DateTime;
+    case kBinary: return ColumnType::Binary;
+    case kText: return ColumnType::Text;
+    case kOle: return ColumnType::Ole;
+    case kMemo: return ColumnType::Memo;
     default: return ColumnType::Other;
     }
 }
 
-// The library reports pages it cannot read (beyond the end of a cut file, a broken chain) on
-// standard error and carries on with what it has; those complaints are caught here so that a
-// damaged file is refused instead of read in part.
-class Complaints {
-public:
-    Complaints()
-    {
-        m_file = std::tmpfile();
-        if (m_file) m_saved = ::dup(STDERR_FILENO);
-    }
-    ~Complaints()
-    {
-        if (m_saved >= 0) ::close(m_saved);
-        if (m_file) std::fclose(m_file);
-    }
-    // Standard error goes to the catch while a call of the library runs.
-    struct Listening {
-        Complaints &c;
-        explicit Listening(Complaints &owner) : c(owner)
-        {
-            if (c.m_saved < 0) return;
-            std::fflush(stderr);
-            ::dup2(::fileno(c.m_file), STDERR_FILENO);
-        }
-        ~Listening()
-        {
-            if (c.m_saved < 0) return;
-            std::fflush(stderr);
-            ::dup2(c.m_saved, STDERR_FILENO);
-        }
-    };
-    // What the library said, if anything.
-    QString said() const
-    {
-        if (!m_file) return {};
-        std::fflush(m_file);
-        const long size = std::ftell(m_file);
-        if (size <= 0) return {};
-        std::rewind(m_file);
-        QByteArray text(std::min(size, 400L), '\0');
-        text.resize(static_cast<qsizetype>(std::fread(text.data(), 1, text.size(), m_file)));
-        std::fseek(m_file, 0, SEEK_END);
-        return QString::fromUtf8(text).simplified();
-    }
-
-private:
-    std::FILE *m_file = nullptr;
-    int m_saved = -1;
-};
-
 QString damaged(const QString &path, const QString &what)
 {
     return QStringLiteral("Файл «%1» повреждён: %2. Возьмите другую копию старой базы.").arg(path, what);
+}
+
+// A value from where its row keeps it; long values are followed to their pages.
+Result<QVariant> valueOf(Pages &pages, const QByteArray &page, const ColumnDef &col, const Cell &cell)
+{
+    // A yes/no value is its bit in the null mask.
+    if (col.type == kBool) return QVariant(!cell.null);
+    if (cell.null) return QVariant();
+    const char *raw = page.constData() + cell.start;
+    const QByteArray bytes(raw, cell.length);
+    switch (col.type) {
+    case kByte: return QVariant(qint64(quint8(raw[0])));
+    case kInt: return QVariant(qint64(readLe<qint16>(raw)));
+    case kLong: return QVariant(qint64(readLe<qint32>(raw)));
+    case kMoney: return QVariant::fromValue(Money::fromTicks(readLe<qint64>(raw)));
+    case kFloat: return QVariant(double(readLe<float>(raw)));
+    case kDouble: return QVariant(readLe<double>(raw));
+    case kDateTime: return QVariant(dateTimeFromOle(readLe<double>(raw)));
+    case kText: return QVariant(decodeText(bytes));
+    case kMemo:
+    case kOle: {
+        auto data = readLongValue(pages, bytes);
+        if (!data) return data.status();
+        return col.type == kMemo ? QVariant(decodeText(*data)) : QVariant(*data);
+    }
+    default: return QVariant(bytes);
+    }
 }
 
 } // namespace
@@ -153,6 +110,8 @@ QString decodeText(const QByteArray &bytes)
 
 QDateTime dateTimeFromOle(double days)
 {
+    // Beyond the years 100 and 9999 a stored number is no date Jet writes.
+    if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0) return {};
     const double whole = std::trunc(days);
     qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
     QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
@@ -168,7 +127,7 @@ Result<Header> readHeader(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("Не удаётся прочитать файл «%1».").arg(path), f.errorString());
-    QByteArray page = f.read(kPage);
+    QByteArray page = f.read(kPageSize);
     Header h;
     if (page.size() < 0x98 || page.mid(0, 4) != QByteArray("\0\1\0\0", 4)) return h;
     const QByteArray magic = page.mid(4, 15);
@@ -191,7 +150,8 @@ Result<Header> readHeader(const QString &path)
     rc4(QByteArray("\xC7\xDA\x39\x6B", 4), page.data() + 0x18, 128);
     const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
     h.dbKey = readLe<quint32>(p + 0x3e);
-    const qint32 created = static_cast<qint32>(readLe<double>(p + 0x72));
+    const double days = readLe<double>(p + 0x72);
+    const qint32 created = std::isfinite(days) && std::fabs(days) < 2e9 ? static_cast<qint32>(days) : 0;
     unsigned char mask[4];
     std::memcpy(mask, &created, 4);
     QString password;
@@ -207,12 +167,8 @@ Result<Header> readHeader(const QString &path)
 }
 
 struct File::Handle {
-    MdbHandle *mdb = nullptr;
-    Complaints complaints;
-    ~Handle()
-    {
-        if (mdb) mdb_close(mdb);
-    }
+    Pages pages;
+    QVector<TableDef> defs;   // as m_tables
 };
 
 File::~File() = default;
@@ -237,9 +193,10 @@ Result<std::unique_ptr<File>> File::open(const QString &path, const QString &pas
     case Header::Kind::NotJet:
         return Status::failure(QStringLiteral("Файл «%1» — не база данных Jet 4 (Access 2000–2003).").arg(path));
     }
-    if (info.size() < 2 * kPage || info.size() % kPage != 0)
+    if (info.size() < 2 * kPageSize || info.size() % kPageSize != 0)
         return Status::failure(damaged(path, QStringLiteral("его длина не кратна странице базы (файл обрезан)")));
-    // The library does not check the password; the header keeps it.
+    if (info.size() > kLargestFile) return Status::failure(damaged(path, QStringLiteral("он длиннее 2 ГБ, предела баз Jet 4")));
+    // The header keeps the password; nothing else checks it.
     if (!header->password.isEmpty() && header->password != password)
         return Status::failure(QStringLiteral("Неверный пароль базы данных «%1». Укажите его ключом --password.").arg(path));
 
@@ -247,19 +204,7 @@ Result<std::unique_ptr<File>> File::open(const QString &path, const QString &pas
     file->m_path = path;
     file->m_header = *header;
     file->m = std::make_unique<Handle>();
-    Handle &h = *file->m;
-    {
-        Complaints::Listening listen(h.complaints);
-        h.mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-        if (h.mdb) {
-            mdb_set_boolean_fmt_numbers(h.mdb);
-            if (!mdb_read_catalog(h.mdb, MDB_TABLE)) h.complaints.said();
-        }
-    }
-    if (!h.mdb || !h.mdb->catalog)
-        return Status::failure(damaged(path, QStringLiteral("не читается список таблиц")), h.complaints.said());
-    if (const QString said = h.complaints.said(); !said.isEmpty())
-        return Status::failure(damaged(path, QStringLiteral("не читается список таблиц")), said);
+    if (Status st = file->m->pages.open(path, header->dbKey); !st) return st;
     auto tables = file->readTables();
     if (!tables) return tables.status();
     file->m_tables = *tables;
@@ -268,146 +213,86 @@ Result<std::unique_ptr<File>> File::open(const QString &path, const QString &pas
 
 Result<QVector<Table>> File::readTables()
 {
-    QVector<Table> out;
-    MdbHandle *mdb = m->mdb;
-    Complaints::Listening listen(m->complaints);
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type != MDB_TABLE || mdb_is_system_table(e)) continue;
-        Table t;
-        t.name = QString::fromUtf8(e->object_name);
-        MdbTableDef *def = mdb_read_table(e);
-        GPtrArray *cols = def ? mdb_read_columns(def) : nullptr;
-        if (!cols) {
-            if (def) mdb_free_tabledef(def);
-            return Status::failure(damaged(m_path, QStringLiteral("не читается описание таблицы «%1»").arg(t.name)), m->complaints.said());
-        }
-        t.rows = def->num_rows;
-        for (unsigned c = 0; c < def->num_cols; ++c) {
-            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(cols, c));
-            t.columns << Column{QString::fromUtf8(col->name), typeOf(col->col_type), col->col_size};
-        }
-        mdb_free_tabledef(def);
-        out << t;
+    Handle &h = *m;
+    // The list of the file's objects is a table itself.
+    auto catalog = readDefinition(h.pages, kCatalogPage);
+    if (!catalog) return Status::failure(damaged(m_path, QStringLiteral("не читается список таблиц: ") + catalog.status().message()));
+    int id = -1, name = -1, type = -1, flags = -1;
+    for (int c = 0; c < catalog->columns.size(); ++c) {
+        const ColumnDef &col = catalog->columns[c];
+        const QString n = col.name.toLower();
+        if (n == u"id" && col.type == kLong) id = c;
+        if (n == u"name" && col.type == kText) name = c;
+        if (n == u"type" && col.type == kInt) type = c;
+        if (n == u"flags" && col.type == kLong) flags = c;
     }
-    if (const QString said = m->complaints.said(); !said.isEmpty())
-        return Status::failure(damaged(m_path, QStringLiteral("не читается описание таблиц")), said);
+    if (id < 0 || name < 0 || type < 0 || flags < 0)
+        return Status::failure(damaged(m_path, QStringLiteral("в списке таблиц нет нужных столбцов")));
+    struct Entry {
+        QString name;
+        quint32 page;
+    };
+    QVector<Entry> entries;
+    const Status listed = forEachRow(h.pages, *catalog, [&](const QByteArray &page, const QVector<Cell> &cells) {
+        auto number = [&](int c) { return cells[c].null ? 0 : readLe<qint32>(page.constData() + cells[c].start); };
+        const int kind = cells[type].null ? 0 : readLe<qint16>(page.constData() + cells[type].start);
+        // Tables of the user only: system tables are flagged.
+        if ((kind & 0x7f) != 1 || (quint32(number(flags)) & 0x80000002u) || cells[name].null) return true;
+        entries << Entry{decodeText(page.mid(cells[name].start, cells[name].length)), quint32(number(id)) & 0x00ffffffu};
+        return entries.size() <= kMostTables;
+    });
+    if (!listed) return Status::failure(damaged(m_path, QStringLiteral("не читается список таблиц: ") + listed.message()));
+    if (entries.size() > kMostTables) return Status::failure(damaged(m_path, QStringLiteral("в списке больше %1 таблиц").arg(kMostTables)));
+
+    QVector<Table> out;
+    QSet<quint32> definitions;
+    qint64 marked = 0;
+    for (const Entry &e : entries) {
+        auto def = readDefinition(h.pages, e.page);
+        if (!def)
+            return Status::failure(damaged(m_path, QStringLiteral("не читается описание таблицы «%1»: %2").arg(e.name, def.status().message())));
+        // A page is one table's: a definition or data page counted twice is damage.
+        marked += def->dataPages.size();
+        if (definitions.contains(e.page) || marked > h.pages.count())
+            return Status::failure(damaged(m_path, QStringLiteral("таблица «%1» делит страницы с другой").arg(e.name)));
+        definitions.insert(e.page);
+        Table t;
+        t.name = e.name;
+        t.rows = def->rows;
+        for (const ColumnDef &c : def->columns) t.columns << Column{c.name, typeOf(c.type), c.size};
+        out << t;
+        h.defs << *def;
+    }
     return out;
 }
 
 Status File::readRows(const QString &table, const RowFn &rowFn)
 {
-    MdbHandle *mdb = m->mdb;
-    MdbCatalogEntry *entry = nullptr;
-    for (unsigned i = 0; i < mdb->num_catalog && !entry; ++i) {
-        auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type == MDB_TABLE && QString::fromUtf8(e->object_name) == table) entry = e;
-    }
-    if (!entry) return Status::failure(QStringLiteral("В файле «%1» нет таблицы «%2».").arg(m_path, table));
-    MdbTableDef *def = nullptr;
-    {
-        Complaints::Listening listen(m->complaints);
-        def = mdb_read_table(entry);
-        if (def && !mdb_read_columns(def)) {
-            mdb_free_tabledef(def);
-            def = nullptr;
-        }
-    }
-    if (!def) return Status::failure(damaged(m_path, QStringLiteral("не читается описание таблицы «%1»").arg(table)));
-    struct Free {
-        MdbTableDef *d;
-        ~Free() { mdb_free_tabledef(d); }
-    } guard{def};
-
-    const int n = static_cast<int>(def->num_cols);
-    QVector<MdbColumn *> cols(n);
-    QVector<ColumnType> types(n);
-    // Text-like columns are bound: the library decodes Jet's compressed Unicode into UTF-8.
-    std::vector<std::unique_ptr<char[]>> bound(n);
-    QVector<int> lengths(n);
-    for (int c = 0; c < n; ++c) {
-        cols[c] = static_cast<MdbColumn *>(g_ptr_array_index(def->columns, c));
-        types[c] = typeOf(cols[c]->col_type);
-        const bool bind = types[c] == ColumnType::Text || types[c] == ColumnType::Boolean || types[c] == ColumnType::Other;
-        if (!bind) continue;
-        bound[c].reset(new char[MDB_BIND_SIZE + 1]);
-        mdb_bind_column(def, c + 1, bound[c].get(), &lengths[c]);
-    }
-    mdb_rewind_table(def);
+    qsizetype ix = -1;
+    for (qsizetype i = 0; i < m_tables.size() && ix < 0; ++i)
+        if (m_tables[i].name == table) ix = i;
+    if (ix < 0) return Status::failure(QStringLiteral("В файле «%1» нет таблицы «%2».").arg(m_path, table));
+    const TableDef &def = m->defs[ix];
+    QVector<QVariant> values(def.columns.size());
     qint64 count = 0;
-    QVector<QVariant> values(n);
-    // Listening costs two system calls, so it lasts the whole table; nothing of ours writes to
-    // standard error meanwhile.
-    Complaints::Listening listen(m->complaints);
-    auto unreadable = [&] {
-        const QString said = m->complaints.said();
-        return said.isEmpty() ? Status()
-                              : Status::failure(damaged(m_path, QStringLiteral("не читается строка %1 таблицы «%2»").arg(count).arg(table)), said);
-    };
-    while (mdb_fetch_row(def)) {
+    Status bad;
+    const Status st = forEachRow(m->pages, def, [&](const QByteArray &page, const QVector<Cell> &cells) {
         ++count;
-        const auto *page = reinterpret_cast<const unsigned char *>(mdb->pg_buf);
-        for (int c = 0; c < n; ++c) {
-            MdbColumn *col = cols[c];
-            QVariant &v = values[c];
-            v = QVariant();
-            if (types[c] == ColumnType::Boolean) {
-                v = QVariant(bound[c][0] == '1');
-                continue;
+        for (int c = 0; c < values.size(); ++c) {
+            auto v = valueOf(m->pages, page, def.columns[c], cells[c]);
+            if (!v) {
+                bad = Status::failure(damaged(m_path, QStringLiteral("в таблице «%1», строка %2, поле «%3»: %4")
+                                                          .arg(table)
+                                                          .arg(count)
+                                                          .arg(def.columns[c].name, v.status().message())));
+                return false;
             }
-            if (col->cur_value_len == 0) continue;   // null
-            const unsigned char *raw = page + col->cur_value_start;
-            const bool inPage = col->cur_value_start >= 0 && col->cur_value_start + col->cur_value_len <= kPage;
-            if (!inPage && (types[c] != ColumnType::Text && types[c] != ColumnType::Memo && types[c] != ColumnType::Ole))
-                return Status::failure(damaged(m_path, QStringLiteral("строка %1 таблицы «%2» выходит за страницу").arg(count).arg(table)));
-            switch (types[c]) {
-            case ColumnType::Byte: v = QVariant(qint64(raw[0])); break;
-            case ColumnType::Integer: v = QVariant(qint64(readLe<qint16>(raw))); break;
-            case ColumnType::Long: v = QVariant(qint64(readLe<qint32>(raw))); break;
-            case ColumnType::Money: v = QVariant::fromValue(Money::fromTicks(readLe<qint64>(raw))); break;
-            case ColumnType::Float: v = QVariant(double(readLe<float>(raw))); break;
-            case ColumnType::Double: v = QVariant(readLe<double>(raw)); break;
-            case ColumnType::DateTime: v = QVariant(dateTimeFromOle(readLe<double>(raw))); break;
-            case ColumnType::Binary: v = QVariant(QByteArray(reinterpret_cast<const char *>(raw), col->cur_value_len)); break;
-            case ColumnType::Text:
-            case ColumnType::Other: {
-                const int len = std::max(0, lengths[c]);
-                v = QVariant(QString::fromUtf8(bound[c].get(), len));
-                break;
-            }
-            case ColumnType::Memo:
-            case ColumnType::Ole: {
-                // Read below, once the row's page is done with; the header is all the row holds.
-                if (col->cur_value_len < kLongValueHeader || !inPage)
-                    return Status::failure(damaged(m_path, QStringLiteral("строка %1 таблицы «%2» повреждена").arg(count).arg(table)));
-                v = QVariant(QByteArray(reinterpret_cast<const char *>(raw), kLongValueHeader));
-                break;
-            }
-            case ColumnType::Boolean: break;
-            }
+            values[c] = *v;
         }
-        for (int c = 0; c < n; ++c) {
-            if ((types[c] != ColumnType::Ole && types[c] != ColumnType::Memo) || values[c].isNull()) continue;
-            // The library follows a long value from its header in the bound buffer, and copies
-            // each page's chunk into that buffer as it goes.
-            QByteArray buffer = values[c].toByteArray();
-            buffer.resize(2 * kPage);
-            cols[c]->bind_ptr = buffer.data();
-            size_t size = 0;
-            void *data = mdb_ole_read_full(mdb, cols[c], &size);
-            cols[c]->bind_ptr = nullptr;
-            const QByteArray bytes = data ? QByteArray(static_cast<const char *>(data), static_cast<qsizetype>(size)) : QByteArray();
-            free(data);
-            values[c] = types[c] == ColumnType::Memo ? QVariant(decodeText(bytes)) : QVariant(bytes);
-        }
-        if (count % 1024 == 0)
-            if (Status st = unreadable(); !st) return st;
-        if (!rowFn(values)) return {};
-    }
-    if (Status st = unreadable(); !st) return st;
-    // Rows that the table definition counts but no page gave up: pages are missing or damaged.
-    if (count != qint64(def->num_rows))
-        return Status::failure(damaged(m_path, QStringLiteral("в таблице «%1» прочитано %2 строк из %3").arg(table).arg(count).arg(def->num_rows)));
+        return rowFn(values);
+    });
+    if (!bad) return bad;
+    if (!st) return Status::failure(damaged(m_path, QStringLiteral("в таблице «%1»: %2").arg(table, st.message())));
     return {};
 }
 

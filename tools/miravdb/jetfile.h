@@ -2,7 +2,8 @@
 // Read access to a database file of the earlier program: Microsoft Jet 4.0 (Access 2000-2003),
 // optionally protected by a database password and RC4-encoded. Values come typed from the
 // column's raw bytes (numbers, money, dates) rather than from formatted text, so nothing is lost
-// to rounding or the locale.
+// to rounding or the locale. The pages are read by jetpages.h, which checks every structure
+// before following it.
 
 #include "status.h"
 
@@ -33,7 +34,8 @@ struct Table {
 QString decodeText(const QByteArray &bytes);
 
 // Days since 30.12.1899 as Jet keeps a date and time: the whole part counts days (negative
-// before that day), the fraction is the time of day whatever the sign.
+// before that day), the fraction is the time of day whatever the sign. Invalid outside the
+// years 100 to 9999.
 QDateTime dateTimeFromOle(double days);
 
 // What the file header says, read without opening the file as a database.
@@ -55,9 +57,10 @@ public:
     const QVector<Table> &tables() const { return m_tables; }   // user tables, in catalogue order
 
     // Values per row in column order: null; qint64 (byte, integer, long); Money; double;
-    // QDateTime (UTC, seconds); bool; QString (text, memo); QByteArray (binary, OLE). The row
-    // callback returns false to stop; it must not write to standard error, which is caught
-    // meanwhile. A table whose rows cannot all be read is an error.
+    // QDateTime (UTC, seconds); bool; QString (text, memo, an empty text apart from null);
+    // QByteArray (binary, OLE, and the types kept as they are: GUID, decimal). The row callback
+    // returns false to stop. A table is read whole or not at all: damage anywhere in it (a row,
+    // a long value, a row count other than its definition's) is an error.
     using RowFn = std::function<bool(const QVector<QVariant> &)>;
     Status readRows(const QString &table, const RowFn &row);
 

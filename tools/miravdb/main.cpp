@@ -5,8 +5,10 @@
 #include "delivered.h"
 #include "demo.h"
 #include "importjet.h"
+#include "upgrade.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
@@ -30,12 +32,13 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+void printUsage(QTextStream &s)
 {
-    err() << "Использование:\n"
+    s << "Использование:\n"
              "  miravdb create FILE [--force]\n"
              "  miravdb demo FILE [--clients N] [--seed S] [--force]\n"
              "  miravdb check FILE\n"
+             "  miravdb upgrade FILE\n"
              "  miravdb import OLD.mdb NEW.mdb [--password P] [--force]\n"
              "  miravdb user FILE list\n"
              "  miravdb user FILE add \"ИМЯ\" РОЛЬ\n"
@@ -47,9 +50,18 @@ int usage()
              "Вместо файла ключ --server: база данных на сервере PostgreSQL из mirav.ini\n"
              "(или PGHOST, PGPORT, PGDATABASE, PGUSER, pg_service.conf, ~/.pgpass):\n"
              "  miravdb create --server [--force], miravdb demo --server [--clients N],\n"
-             "  miravdb check --server, miravdb import OLD.mdb --server [--password P] [--force],\n"
-             "  miravdb user --server list (и другие команды user).\n";
-    err().flush();
+             "  miravdb check --server, miravdb upgrade --server,\n"
+             "  miravdb import OLD.mdb --server [--password P] [--force],\n"
+             "  miravdb user --server list (и другие команды user).\n"
+             "  miravdb --help\n";
+    s.flush();
+}
+
+// A usage error: one line naming what is wrong, then the usage, all on standard error.
+int usage(const QString &reason = {})
+{
+    if (!reason.isEmpty()) err() << reason << '\n';
+    printUsage(err());
     return 2;
 }
 
@@ -67,10 +79,8 @@ int importCommand(const QString &oldFile, QStringList args)
 {
     ImportOptions o;
     if (args.removeAll(QStringLiteral("--server")) > 0) o.server = ConnectionSettings::server(ConnectionSettings::defaultIniPath());
-    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-'))) {
-        err() << "Не указан файл новой базы данных.\n";
-        return usage();
-    }
+    if (!o.server && (args.isEmpty() || args.first().startsWith(u'-')))
+        return usage(QStringLiteral("import: не указан файл новой базы данных."));
     const QString newFile = o.server ? QString() : args.takeFirst();
     o.password = ConnectionSettings::load(ConnectionSettings::defaultIniPath()).password;
     for (int i = 0; i < args.size(); ++i) {
@@ -79,8 +89,7 @@ int importCommand(const QString &oldFile, QStringList args)
         } else if (args[i] == u"--password" && i + 1 < args.size()) {
             o.password = args[++i];
         } else {
-            err() << "Неизвестный параметр: " << args[i] << '\n';
-            return usage();
+            return usage(QStringLiteral("import: неизвестный параметр «%1».").arg(args[i]));
         }
     }
     // The progress line is rewritten in place on a terminal and left out of a redirected log.
@@ -105,6 +114,36 @@ int importCommand(const QString &oldFile, QStringList args)
                  .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     out().flush();
     return report->complete() ? 0 : 3;
+}
+
+// miravdb upgrade FILE: what the program does at start-up with an older database, a line for
+// each step.
+int upgradeCommand(const QString &file, const ConnectionSettings &settings, const QStringList &args)
+{
+    if (!args.isEmpty()) return usage(QStringLiteral("upgrade: неизвестный параметр «%1».").arg(args.first()));
+    UpgradeOptions o;
+    o.folder = settings.engine == Engine::SQLite ? QFileInfo(file).absolutePath() : QDir::currentPath();
+    o.stepStarted = [](const SchemaStep &step) {
+        out() << QStringLiteral("Версия %1 → %2: %3\n").arg(step.version - 1).arg(step.version).arg(step.summary);
+        out().flush();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    auto r = upgradeDatabase(file, settings, o);
+    if (!r) return fail(r.status());
+    if (!r->upgraded()) {
+        out() << QStringLiteral("База данных %1 — версии %2, последней, какую знает программа: обновлять нечего.\n")
+                     .arg(r->database)
+                     .arg(r->reached);
+        return 0;
+    }
+    out() << QStringLiteral("Резервная копия прежней базы: %1\n").arg(r->copy);
+    out() << QStringLiteral("База данных %1 обновлена с версии %2 до версии %3 за %4 с.\n")
+                 .arg(r->database)
+                 .arg(r->found)
+                 .arg(r->reached)
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    return 0;
 }
 
 // One line of standard input; on a terminal it is typed without being shown.
@@ -146,15 +185,11 @@ int userCommand(const QString &file, const ConnectionSettings &settings, QString
 {
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
     const int wanted = action == u"list" ? 0 : action == u"add" ? 2 : action == u"passwd" || action == u"remove" ? 1 : -1;
-    if (wanted < 0 || args.size() != wanted) {
-        if (wanted < 0) err() << "Неизвестное действие с учётными записями: «" << action << "».\n";
-        else err() << "Неверное число параметров для «" << action << "».\n";
-        return usage();
-    }
-    if (action == u"add" && !accountRoles().contains(args[1])) {
-        err() << "Неизвестная роль «" << args[1] << "». Роли: " << accountRoles().join(QStringLiteral(", ")) << ".\n";
-        return usage();
-    }
+    if (action.isEmpty()) return usage(QStringLiteral("user: не указано действие (list, add, passwd, remove)."));
+    if (wanted < 0) return usage(QStringLiteral("user: неизвестное действие «%1».").arg(action));
+    if (args.size() != wanted) return usage(QStringLiteral("user %1: неверное число параметров.").arg(action));
+    if (action == u"add" && !accountRoles().contains(args[1]))
+        return usage(QStringLiteral("user add: неизвестная роль «%1». Роли: %2.").arg(args[1], accountRoles().join(QStringLiteral(", "))));
     Database db;
     if (Status st = db.open(file, settings); !st) return fail(st);
     if (action == u"list") {
@@ -191,9 +226,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() < 2) return usage();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--password") ++i;   // a password may read "-h"
+        else if (args[i] == u"--help" || args[i] == u"-h") {
+            printUsage(out());
+            return 0;
+        }
+    }
+    if (args.isEmpty()) return usage(QStringLiteral("Не указана команда."));
     const QString command = args.takeFirst();
+    static const QStringList commands = {QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("check"),
+                                         QStringLiteral("upgrade"), QStringLiteral("import"), QStringLiteral("user")};
+    if (!commands.contains(command)) return usage(QStringLiteral("Неизвестная команда «%1».").arg(command));
     if (command == u"import") {
+        if (args.isEmpty() || args.first().startsWith(u'-'))
+            return usage(QStringLiteral("import: не указан файл старой базы данных."));
         const QString oldFile = args.takeFirst();
         return importCommand(oldFile, args);
     }
@@ -201,18 +248,12 @@ int main(int argc, char **argv)
     const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
     const ConnectionSettings settings =
         onServer ? ConnectionSettings::server(ConnectionSettings::defaultIniPath()) : ConnectionSettings();
-    if (!onServer && args.isEmpty()) return usage();
+    // "miravdb create --force" must not make a database named "--force".
+    if (!onServer && (args.isEmpty() || args.first().startsWith(u'-')))
+        return usage(command + QStringLiteral(": не указан файл базы данных."));
     const QString file = onServer ? QString() : args.takeFirst();
     if (command == u"user") return userCommand(file, settings, args);
-    if (command != u"create" && command != u"demo" && command != u"check") {
-        err() << "Неизвестная команда: " << command << '\n';
-        return usage();
-    }
-    // "miravdb create --force" must not make a database named "--force".
-    if (file.startsWith(u'-')) {
-        err() << "Не указан файл базы данных.\n";
-        return usage();
-    }
+    if (command == u"upgrade") return upgradeCommand(file, settings, args);
     bool force = false;
     DemoOptions demo;
     for (int i = 0; i < args.size(); ++i) {
@@ -221,10 +262,8 @@ int main(int argc, char **argv)
             force = true;
             continue;
         }
-        if (a != u"--clients" && a != u"--seed") {
-            err() << "Неизвестный параметр: " << a << '\n';
-            return usage();
-        }
+        if (a != u"--clients" && a != u"--seed")
+            return usage(QStringLiteral("%1: неизвестный параметр «%2».").arg(command, a));
         const QString value = i + 1 < args.size() ? args[++i] : QString();
         bool ok = false;
         if (a == u"--clients") {
@@ -233,12 +272,10 @@ int main(int argc, char **argv)
         } else {
             demo.seed = value.toULongLong(&ok);
         }
-        if (!ok) {
-            err() << "Неверное значение " << a << ": «" << value << "». Нужно целое число"
-                  << (a == u"--clients" ? QStringLiteral(" от 0 до %1").arg(kMaxDemoClients) : QStringLiteral(" от 0"))
-                  << ".\n";
-            return usage();
-        }
+        if (!ok)
+            return usage(QStringLiteral("%1: неверное значение %2 «%3», нужно целое число %4.")
+                             .arg(command, a, value,
+                                  a == u"--clients" ? QStringLiteral("от 0 до %1").arg(kMaxDemoClients) : QStringLiteral("от 0")));
     }
 
     Database db;
@@ -263,11 +300,29 @@ int main(int argc, char **argv)
         out() << QStringLiteral("Создана база данных %1 за %2 с.\n")
                      .arg(shown)
                      .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+        if (command == u"demo") {
+            QStringList logins;
+            for (const DemoAccount &a : demoAccounts()) logins << QStringLiteral("%1 (%2) — %3").arg(a.name, a.role, a.password);
+            out() << QStringLiteral("Вход в демонстрационную базу, пользователь (роль) — пароль: ")
+                  << logins.join(QStringLiteral("; ")) << ".\n";
+        }
         return 0;
     }
     if (command == u"check") {
         if (Status st = db.open(file, settings, Database::Access::ReadOnly); !st) return fail(st);
         const QString shown = onServer ? db.shownName() : file;
+        const auto version = readSchemaVersion(db);
+        if (version) {
+            out() << QStringLiteral("Версия базы данных: %1").arg(*version);
+            if (*version < schemaVersion())
+                out() << QStringLiteral(" (программа обновит её до версии %1 при запуске; или командой «miravdb upgrade»)").arg(schemaVersion());
+            else if (*version > schemaVersion())
+                out() << QStringLiteral(" (новее, чем знает эта программа: она знает версии до %1)").arg(schemaVersion());
+            out() << ".\n";
+            out().flush();
+        } else {
+            err() << version.status().message() << '\n';
+        }
         const QStringList missing = db.missingObjects();
         if (!missing.isEmpty()) {
             err() << QStringLiteral("В базе данных %1 нет:\n").arg(shown);
@@ -286,7 +341,7 @@ int main(int argc, char **argv)
             for (const QString &line : sound.detail().split(u'\n')) err() << "  " << line << '\n';
         }
         err().flush();
-        if (!missing.isEmpty() || !loose.isEmpty() || !sound) return 1;
+        if (!version || *version != schemaVersion() || !missing.isEmpty() || !loose.isEmpty() || !sound) return 1;
         out() << QStringLiteral("База данных %1 полна: все таблицы, представления и поля на месте, повреждений нет.\n").arg(shown);
         return 0;
     }

@@ -4,12 +4,14 @@
 #include "baza.h"
 #include "billing.h"
 #include "clock.h"
+#include "dates.h"
 #include "enterpasvord.h"
 #include "passwords.h"
 #include "payments.h"
 #include "program.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -346,7 +348,7 @@ private Q_SLOTS:
         // Still the new document, lines and all.
         TSchetPage &p = f.page();
         QVERIFY(p.SchetSave->isEnabled() && p.VuborSchet->isEnabled());
-        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Чековая лента (рулон)/1/0"}));
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/600", "Чековая лента (рулон)/1/15"}));
         QVERIFY(f.lines().value("Код").toInt() == kKey);
 
         // Put right in the settings, it saves.
@@ -373,7 +375,7 @@ private Q_SLOTS:
         TSchetPage &p = f.page();
         QVERIFY(p.SchetSave->isEnabled() && p.GridSchet->isEnabled());
         QVERIFY(f.baza->data().Schet.value("Номер").isNull());
-        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/0", "Сбой/1/0"}));
+        QCOMPARE(f.shownLines(), (QStringList{"Ремонт ККМ/1/600", "Сбой/1/0"}));
 
         f.t.exec("DROP TRIGGER refuse");
         QVERIFY(f.bill->SchetSaveClick());
@@ -462,8 +464,11 @@ private Q_SLOTS:
             QCOMPARE(p.NamberSchet->y(), s.top);
             QCOMPARE(p.DataSchet->y(), s.top);
             QCOMPARE(p.LabelNschet->y(), s.labelTop);
+            // The grid with the total line below it fills the kind's lines area.
             QCOMPARE(p.GridSchet->y(), s.gridTop);
-            QCOMPARE(p.GridSchet->height(), s.gridHeight);
+            QCOMPARE(p.ItogoSchet->geometry().bottom() + 1,
+                     std::min(s.gridTop + s.gridHeight, p.ItogoSchet->parentWidget()->height()));
+            QCOMPARE(p.ItogoSchet->y(), p.GridSchet->geometry().bottom() + 1);
             QCOMPARE(f.lines().recordCount(), s.lines);
             for (QWidget *w : QList<QWidget *>{p.VuborSchet, p.NamberSchet, p.DataSchet, p.GridSchet} + p.notebookFields())
                 QVERIFY(!w->isEnabled());
@@ -603,6 +608,51 @@ private Q_SLOTS:
         QCOMPARE(f.count("ДанныеСчётов"), 3);
     }
 
+    // Months of the prepayment paid already on the grid are billed only when the user says so.
+    void prepaymentOfPaidMonths_data()
+    {
+        QTest::addColumn<QStringList>("paid");
+        QTest::addColumn<int>("answer");   // Asker::Answer given
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("months");
+        QTest::newRow("Нет leaves them out") << QStringList{"Март-26", "Апрель-26"} << int(Asker::Answer::No)
+                                             << "Месяцы Март-26, Апрель-26 уже оплачены. Включить их в счёт?"
+                                             << QStringList{"Май-26"};
+        QTest::newRow("Да keeps them") << QStringList{"Март-26", "Апрель-26"} << int(Asker::Answer::Yes)
+                                       << "Месяцы Март-26, Апрель-26 уже оплачены. Включить их в счёт?"
+                                       << QStringList{"Март-26", "Апрель-26", "Май-26"};
+        QTest::newRow("one month") << QStringList{"Май-26"} << int(Asker::Answer::No)
+                                   << "Месяц Май-26 уже оплачен. Включить его в счёт?" << QStringList{"Март-26", "Апрель-26"};
+        QTest::newRow("all three, Нет") << QStringList{"Март-26", "Апрель-26", "Май-26"} << int(Asker::Answer::No)
+                                        << "Месяцы Март-26, Апрель-26, Май-26 уже оплачены. Включить их в счёт?" << QStringList{};
+        QTest::newRow("a month paid before them asks nothing") << QStringList{"Февраль-26"} << int(Asker::Answer::No) << ""
+                                                               << QStringList{"Март-26", "Апрель-26", "Май-26"};
+    }
+    void prepaymentOfPaidMonths()
+    {
+        QFETCH(QStringList, paid);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, months);
+        Fixture f;
+        f.client(100, 60);
+        for (const QString &label : paid) {
+            const QDate first = *monthLabelDate(label);
+            f.t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") SELECT \"№\", ?, ?, ? FROM \"Аппараты\"",
+                     {label, first.toString(Qt::ISODate), qint64(60) * Money::Scale});
+        }
+        TBaza &b = f.open();
+        b.btnSchetClick();
+        f.asker.answers = {Asker::Answer(answer)};
+        f.page().PredoplataSchet->trigger();
+        QCOMPARE(f.asker.lastText(), question);
+        QCOMPARE(f.asker.asked.size(), question.isEmpty() ? 0 : 1);
+        QStringList lines;
+        for (const QString &m : months) lines << QStringLiteral("ТО ККМ за %1/1/60").arg(m);
+        QCOMPARE(f.shownLines(), months.isEmpty() ? QStringList{"/1/0"} : lines);
+        QVERIFY(f.page().SchetSave->isEnabled());
+    }
+
     void newContract_data()
     {
         QTest::addColumn<QStringList>("defaults");   // "name:roubles", in price list order
@@ -722,13 +772,150 @@ private Q_SLOTS:
         f.page().DataSchet->selectAll();
         QTest::keyClicks(f.page().DataSchet, "31.02.2026");
         QVERIFY(!f.bill->SchetSaveClick());
-        QVERIFY(f.asker.lastText().contains(QStringLiteral("31.02.2026")));
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Даты 31.02.2026 нет в календаре.")));
         QCOMPARE(f.page().DataSchet->text(), QStringLiteral("31.02.2026"));
         QCOMPARE(f.count("Счёт"), 0);
         f.page().DataSchet->selectAll();
         QTest::keyClicks(f.page().DataSchet, "04.03.2026");
         QVERIFY(f.bill->SchetSaveClick());
         QCOMPARE(f.scalar("SELECT \"Дата\" FROM \"Счёт\"").toString(), QStringLiteral("2026-03-04"));
+    }
+
+    // A service chosen in a line without a price brings one: the register's maintenance and a
+    // month of it at the client's tariff, anything else at the price list's price. A price given
+    // by hand stays. Keys go to the focus widget, the cell editor.
+    void chosenServiceBringsItsPrice_data()
+    {
+        QTest::addColumn<QString>("priceFirst");   // typed before the name; empty: none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromList");         // picked from the list, else typed and Enter
+        QTest::addColumn<QString>("price");
+        QTest::newRow("picked from the list") << "" << "Поверка весов" << true << "350";
+        QTest::newRow("typed and Enter") << "" << "Поверка весов" << false << "350";
+        QTest::newRow("maintenance at the tariff") << "" << "ТО ККМ" << true << "250";
+        QTest::newRow("an unpaid month at the tariff") << "" << "ТО Модель-0 за Март-26" << true << "250";
+        QTest::newRow("a price typed first stays") << "500" << "Поверка весов" << true << "500";
+        QTest::newRow("a price of 0 is filled") << "0" << "Поверка весов" << true << "350";
+        QTest::newRow("a name the list does not know") << "" << "Покраска" << false << "0";
+    }
+    void chosenServiceBringsItsPrice()
+    {
+        QFETCH(QString, priceFirst);
+        QFETCH(QString, name);
+        QFETCH(bool, fromList);
+        QFETCH(QString, price);
+        Fixture f;
+        f.client(100, 250);
+        f.t.exec("UPDATE \"Аппараты\" SET \"ДатаТО\" = '2026-02-28'");
+        f.t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\") SELECT \"№\", 'Март-26', '2026-03-01' FROM \"Аппараты\"");
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.btnSchetClick();
+        QVERIFY(f.bill->NewShetClick());
+        TLinesGrid *g = f.page().GridSchet;
+        if (!priceFirst.isEmpty()) f.typeCell(0, TLinesGrid::kPrice, priceFirst);
+        g->setCurrentIndex(g->model()->index(0, TLinesGrid::kName));
+        auto *names = qobject_cast<QComboBox *>(f.editor());
+        QVERIFY(names);
+        QCOMPARE(QApplication::focusWidget(), names);
+        if (fromList) {
+            const int at = names->findText(name);
+            QVERIFY(at >= 0);
+            names->setCurrentIndex(at);
+            Q_EMIT names->activated(at);   // the click on the entry
+        } else {
+            for (QChar c : name)
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(f.shownLines(), QStringList{name + QStringLiteral("/1/") + price});
+        QCOMPARE(g->model()->index(0, TLinesGrid::kPrice).data().toString(), price);
+        QCOMPARE(f.page().ItogoSchet->text(), QStringLiteral("Итого: %1,00 р.").arg(price));
+        QVERIFY(f.asker.asked.isEmpty());
+    }
+
+    // The total under the lines follows them; it groups thousands. A quantity is 1 … 99999, and
+    // a line or a document past what a document carries is refused when typed, the cell keeping
+    // the typing.
+    void totalAndRefusedAmounts()
+    {
+        Fixture f;
+        f.client(100);
+        f.document(7001, 100, 3, 1, QDate(2026, 3, 1), {"Ремонт ККМ:2:350", "Ремонт весов:1:534"});
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.btnSchetClick();
+        QLabel *total = f.page().ItogoSchet;
+        QVERIFY(total->isVisible());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 1 234,00 р."));
+        QVERIFY(total->geometry().top() > f.page().GridSchet->geometry().bottom());
+        QVERIFY(total->parentWidget()->rect().contains(total->geometry()));   // not cut off by the page
+
+        QVERIFY(f.bill->NewShetClick());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 0,00 р."));
+        f.typeCell(0, TLinesGrid::kPrice, "150,5");
+        f.typeCell(0, TLinesGrid::kQuantity, "3");
+        QCOMPARE(total->text(), QStringLiteral("Итого: 451,50 р."));
+        QVERIFY(f.asker.asked.isEmpty());
+
+        const struct {
+            int column;
+            const char *typed, *says;
+        } refused[] = {{TLinesGrid::kQuantity, "0", "от 1 до 99999"},
+                       {TLinesGrid::kQuantity, "-100", "от 1 до 99999"},
+                       {TLinesGrid::kQuantity, "100000", "от 1 до 99999"},
+                       {TLinesGrid::kPrice, "-1", "Сумма строки (количество × цена) должна быть от 0"},
+                       {TLinesGrid::kPrice, "500000000000", "Сумма строки"}};
+        for (const auto &r : refused) {
+            const int asked = f.asker.asked.size();
+            f.typeCell(0, r.column, QString::fromUtf8(r.typed));
+            QCOMPARE(f.asker.asked.size(), asked + 1);
+            QVERIFY2(f.asker.lastText().contains(QString::fromUtf8(r.says)), qPrintable(f.asker.lastText()));
+            QCOMPARE(LineDelegate::editorText(f.page().GridSchet->openEditor()), QString::fromUtf8(r.typed));
+            QCOMPARE(f.shownLines(), QStringList{"/3/150,5"});
+        }
+        f.typeCell(0, TLinesGrid::kQuantity, "1");
+        f.typeCell(0, TLinesGrid::kPrice, "600000000000");
+        QTest::keyClick(f.editor(), Qt::Key_Down);
+        f.typeCell(1, TLinesGrid::kPrice, "400000000000");
+        QVERIFY2(f.asker.lastText().startsWith(QStringLiteral("Сумма документа должна быть меньше одного триллиона рублей")),
+                 qPrintable(f.asker.lastText()));
+        QCOMPARE(f.shownLines(), (QStringList{"/1/600000000000", "/1/0"}));
+        f.typeCell(1, TLinesGrid::kPrice, "399999999999,99");
+        QCOMPARE(total->text(), QStringLiteral("Итого: 999 999 999 999,99 р."));
+        QTest::keyClick(f.editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
+        QVERIFY(f.bill->SchetSaveClick());
+        QCOMPARE(total->text(), QStringLiteral("Итого: 600 000 000 000,00 р."));
+    }
+
+    // Typing goes into the open cell: a document started while the window is in the background
+    // leaves the window's focus on the grid, and the grid coming back to the front hands the
+    // focus to its open cell instead of taking every key and dropping it.
+    void typingReachesTheOpenCell()
+    {
+        Fixture f;
+        f.client(100);
+        TBaza &b = f.open();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.findChild<QToolButton *>("btnSchet")->click();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(f.bill->NewShetClick());
+        TLinesGrid *g = f.page().GridSchet;
+        QVERIFY(QTest::qWaitFor([&] { return g->openEditor() != nullptr; }, 2000));
+        b.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        QCOMPARE(QApplication::focusWidget(), g->openEditor());
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        QCOMPARE(LineDelegate::editorText(g->openEditor()), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.shownLines(), QStringList{"abc/1/0"});
     }
 
     void closingAfterAFailedSaveKeepsTheWindow()

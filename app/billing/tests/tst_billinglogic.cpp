@@ -54,6 +54,11 @@ private Q_SLOTS:
         QTest::newRow("quantity 1,5") << "quantity" << "1,5" << false;
         QTest::newRow("quantity letters") << "quantity" << "два" << false;
         QTest::newRow("quantity past 32 bits") << "quantity" << "3000000000" << false;
+        QTest::newRow("quantity 1") << "quantity" << "1" << true;
+        QTest::newRow("quantity 99999") << "quantity" << "99999" << true;
+        QTest::newRow("quantity 0") << "quantity" << "0" << false;
+        QTest::newRow("quantity -100") << "quantity" << "-100" << false;
+        QTest::newRow("quantity 100000") << "quantity" << "100000" << false;
         QTest::newRow("price with comma") << "price" << "150,5" << true;
         QTest::newRow("price with point") << "price" << "150.5" << true;
         QTest::newRow("price five decimals") << "price" << "1,23456" << false;
@@ -73,6 +78,78 @@ private Q_SLOTS:
                                                                  : dateError(QStringLiteral("Дата документа"), text);
         QCOMPARE(!error.has_value(), good);
         if (error) QVERIFY(error->contains(text));
+    }
+
+    // A line and a document are billed from 0 up to one trillion roubles; the total line groups
+    // thousands; a document with a line outside the rules is not printed.
+    void amounts_data()
+    {
+        QTest::addColumn<QVariantList>("quantities");
+        QTest::addColumn<QVariantList>("prices");   // in roubles, as text
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("refusal");       // part of the print refusal; empty: prints
+        QTest::newRow("ordinary") << QVariantList{2, 1} << QVariantList{"350", "534,5"} << "Итого: 1 234,50 р." << "";
+        QTest::newRow("kopecks half to even") << QVariantList{1} << QVariantList{"0,125"} << "Итого: 0,12 р." << "";
+        QTest::newRow("no lines") << QVariantList{} << QVariantList{} << "Итого: 0,00 р." << "";
+        QTest::newRow("empty quantity and price") << QVariantList{QVariant()} << QVariantList{QVariant()} << "Итого: 0,00 р."
+                                                  << "";
+        QTest::newRow("just below a trillion") << QVariantList{1} << QVariantList{"999999999999,99"}
+                                               << "Итого: 999 999 999 999,99 р." << "";
+        QTest::newRow("a trillion") << QVariantList{1000} << QVariantList{"1000000000"} << "Итого: 1 000 000 000 000,00 р."
+                                    << "строка 1. Сумма строки (количество × цена) должна быть от 0 до 999 999 999 999,99 р.; "
+                                       "получается 1 000 000 000 000,00 р.";
+        QTest::newRow("a million pieces") << QVariantList{1000000, 1000000} << QVariantList{"500000000", "500000000"}
+                                          << "Итого: вне диапазона" << "в строке 1 количество 1000000";
+        QTest::newRow("past the range of money") << QVariantList{99999} << QVariantList{"100000000000000"}
+                                                 << "Итого: вне диапазона" << "получается вне диапазона";
+        QTest::newRow("lines within, total beyond") << QVariantList{1, 1} << QVariantList{"600000000000", "600000000000"}
+                                                    << "Итого: 1 200 000 000 000,00 р." << "Сумма документа";
+        QTest::newRow("negative quantity") << QVariantList{1, -1} << QVariantList{"300", "100"} << "Итого: 200,00 р."
+                                           << "в строке 2 количество -1";
+        QTest::newRow("negative price") << QVariantList{1} << QVariantList{"-100"} << "Итого: -100,00 р." << "Сумма строки";
+    }
+    void amounts()
+    {
+        QFETCH(QVariantList, quantities);
+        QFETCH(QVariantList, prices);
+        QFETCH(QString, total);
+        QFETCH(QString, refusal);
+        QVector<StoredLine> lines;
+        for (int i = 0; i < quantities.size(); ++i)
+            lines.append({quantities[i], prices[i].isNull() ? QVariant() : QVariant::fromValue(*Money::parse(prices[i].toString()))});
+        QCOMPARE(totalText(documentTotal(lines)), total);
+        const auto why = printRefusal(lines);
+        QCOMPARE(why.has_value(), !refusal.isEmpty());
+        if (why) {
+            QVERIFY2(why->startsWith(QStringLiteral("Документ не может быть напечатан: ")) && why->contains(refusal), qPrintable(*why));
+        }
+    }
+
+    // A chosen service brings its price: the tariff for the register's maintenance and for a month
+    // of it, else the price list's; nothing for a name the list does not know.
+    void chosenServicePrice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("price");   // empty: none
+        QTest::newRow("price list") << "Поверка весов" << "350";
+        QTest::newRow("other case, blanks around") << "  поверка ВЕСОВ " << "350";
+        QTest::newRow("register's maintenance at the tariff") << "ТО весов" << "60";
+        QTest::newRow("a month of maintenance at the tariff") << "ТО Масса-К ВК-3 за Март-26" << "60";
+        QTest::newRow("another register's maintenance from the list") << "ТО ККМ" << "150";
+        QTest::newRow("not a month") << "ТО весов за неделю" << "";
+        QTest::newRow("unknown") << "Покраска" << "";
+        QTest::newRow("listed without a price") << "Выезд" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void chosenServicePrice()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, price);
+        auto m = [](int roubles) { return QVariant::fromValue(Money::fromRoubles(roubles)); };
+        const QVector<std::pair<QString, QVariant>> list = {
+            {"ТО ККМ", m(150)}, {"ТО весов", m(100)}, {"Поверка весов", m(350)}, {"Выезд", QVariant()}, {"Поверка весов", m(1)}};
+        const auto got = billing::chosenServicePrice(name, QStringLiteral("ТО весов"), m(60), list);
+        QCOMPARE(got ? got->toShort() : QString(), price);
     }
 
     void pricePickList_data()
@@ -110,6 +187,7 @@ private Q_SLOTS:
                                                   << QVector<BillLine>{march, april, may, march, april, may};
         QTest::newRow("maintenance first") << QStringList{"ТО ККМ", "Обучение кассира-операциониста"}
                                            << QVector<BillLine>{march, april, may, {"Обучение кассира-операциониста", 1, train}};
+        QTest::newRow("maintenance inside the name") << QStringList{"Годовое ТО ККМ"} << QVector<BillLine>{march, april, may};
         QTest::newRow("letter case as written") << QStringList{"то ККМ"} << QVector<BillLine>{{"то ККМ", 1, Money()}};
         QTest::newRow("no default service") << QStringList{} << QVector<BillLine>{};
     }

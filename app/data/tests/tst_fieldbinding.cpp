@@ -101,14 +101,16 @@ private Q_SLOTS:
         QCOMPARE(b.caption(), label);
         QCOMPARE(edit->text(), QStringLiteral("31.01.2024"));
 
-        for (const char *typed : {"31.02.2024", "12.03.20"}) {
+        // A day the calendar lacks is named as such; half a date gets the format.
+        for (const auto &[typed, why] : {std::pair{"31.02.2024", "Даты 31.02.2024 нет в календаре."},
+                                         std::pair{"12.03.20", "Дата пишется как дд.мм.гггг, например 15.03.2024."}}) {
             edit->selectAll();
             edit->del();
             QTest::keyClicks(edit, QString::fromUtf8(typed));
             const Status st = kkm.post();
             QVERIFY(!st.ok());
-            QCOMPARE(st.message(), QStringLiteral("Значение «%1» не подходит для поля «%2». Дата пишется как дд.мм.гггг, "
-                                                  "например 15.03.2024.").arg(QString::fromUtf8(typed), label));
+            QCOMPARE(st.message(), QStringLiteral("Значение «%1» не подходит для поля «%2». %3")
+                                       .arg(QString::fromUtf8(typed), label, QString::fromUtf8(why)));
             QVERIFY(kkm.isEditing());
             QCOMPARE(edit->text(), QString::fromUtf8(typed));
             QVERIFY(!kkm.applyUpdates().ok());

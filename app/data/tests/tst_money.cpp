@@ -128,6 +128,27 @@ private Q_SLOTS:
         QCOMPARE(monthLabelDate(u"Январь-25"), std::optional<QDate>(QDate(2025, 1, 1)));
         QVERIFY(!monthLabelDate(u"Нечто-25"));
     }
+
+    // A text written as a date that names no day is told so; any other refusal is the format's.
+    void missingDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("31 February") << "31.02.2024" << "Даты 31.02.2024 нет в календаре.";
+        QTest::newRow("29 February of 2023") << "29.02.2023" << "Даты 29.02.2023 нет в календаре.";
+        QTest::newRow("month 13") << "01.13.2024" << "Даты 01.13.2024 нет в календаре.";
+        QTest::newRow("day 00") << "00.03.2024" << "Даты 00.03.2024 нет в календаре.";
+        QTest::newRow("leap day") << "29.02.2024" << "";
+        QTest::newRow("one-digit day") << "1.03.2024" << "";
+        QTest::newRow("masked and half typed") << "12.03.20  " << "";
+        QTest::newRow("words") << "вчера" << "";
+    }
+    void missingDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QCOMPARE(missingDateText(text), message);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMoney)

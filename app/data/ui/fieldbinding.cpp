@@ -1,6 +1,7 @@
 #include "fieldbinding.h"
 
 #include "asker.h"
+#include "dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,7 +97,12 @@ QString FieldBinding::caption() const
     if (!m_control) return m_field;
     if (QWidget *w = m_control->window())
         for (const QLabel *l : w->findChildren<QLabel *>())
-            if (l->buddy() == m_control && !l->text().isEmpty()) return l->text().remove(u'&');
+            if (l->buddy() == m_control && !l->text().isEmpty()) {
+                // "Величина НДС:" is the field «Величина НДС».
+                QString text = l->text().remove(u'&').trimmed();
+                if (text.endsWith(u':')) text.chop(1);
+                return text;
+            }
     if (!m_control->toolTip().isEmpty()) return m_control->toolTip();
     return m_field;
 }
@@ -186,7 +192,10 @@ Status FieldBinding::handOver()
         // Named as the user sees the field.
         QString text = st.message();
         text.replace(QStringLiteral("«") + f.name + QStringLiteral("»"), QStringLiteral("«") + caption() + QStringLiteral("»"));
-        if (f.type == FieldType::Date) text += QStringLiteral(" Дата пишется как дд.мм.гггг, например 15.03.2024.");
+        if (f.type == FieldType::Date) {
+            const QString missing = missingDateText(controlText().trimmed());
+            text += u' ' + (missing.isEmpty() ? QStringLiteral("Дата пишется как дд.мм.гггг, например 15.03.2024.") : missing);
+        }
         return Status::failure(text, st.detail());
     }
     m_dirty = false;

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void paymentRequestOnOnePage();
     void waybillPrintsItsStoredNumber();
     void documentWithoutLines();
+    void strayKindIsRefusedAtPrinting();
     void pdfText();
 };
 
@@ -184,6 +185,9 @@ void TstBillingForms::totalsLines_data()
     // 150,70 × 1,05 = 158,235: one rounded figure in words and digits, the sales tax its difference.
     QTest::newRow("act of 158,235") << actTotalsLine(rub("150,70"), Money(), 0, 5, false)
                                     << "Сто пятьдесят восемь рублей 24 копейки  (158,24р.), НДС не облагается. и НсП 7,54р.";
+    // 100,005 × 1,05 = 105,00525: rounded once, not the total first and then the tax.
+    QTest::newRow("act of 100,005") << actTotalsLine(rub("100,005"), Money(), 0, 5, false)
+                                    << "Сто пять рублей 01 копейка  (105,01р.), НДС не облагается. и НсП 5,01р.";
 }
 
 void TstBillingForms::totalsLines()
@@ -418,6 +422,19 @@ void TstBillingForms::documentWithoutLines()
     doc = f.print(5, 102);
     QVERIFY(textOf(doc, QStringLiteral("Comentarius")).startsWith(QStringLiteral(", согласно дог. №17")));
     QCOMPARE(textOf(doc, QStringLiteral("SummaCifroj")), QStringLiteral(" 0-00"));
+}
+
+void TstBillingForms::strayKindIsRefusedAtPrinting()
+{
+    QCOMPARE(billKind(4), BillKind::Nakladnaia);
+    for (const QVariant &stray : {QVariant(5), QVariant(-1), QVariant()}) QVERIFY(!billKind(stray));
+    BillFixture f;
+    f.client(5);
+    f.document(5, 101, 5, 3, 18, 0, {{QStringLiteral("Ремонт ККМ"), 1, "500"}});
+    f.open(5, 101);
+    const auto name = f.forms->prepare();
+    QVERIFY(!name);
+    QVERIFY(name.status().message().contains(QStringLiteral("не указан вид")));
 }
 
 void TstBillingForms::pdfText()

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void newDocumentIsSavedFirst();
     void failedSavePrintsNothing();
     void refusedOrWithoutDocumentDoesNothing();
+    void documentOutsideTheRulesIsNotPrinted_data();
+    void documentOutsideTheRulesIsNotPrinted();
 };
 
 void TstBillingPrint::buttonsPreviewAndPrint()
@@ -182,6 +184,45 @@ void TstBillingPrint::refusedOrWithoutDocumentDoesNothing()
         QCOMPARE(f.asker.dialogs.size(), dialogs);
         QVERIFY(f.printLines().isEmpty());
     }
+}
+
+void TstBillingPrint::documentOutsideTheRulesIsNotPrinted_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantList>("quantities");
+    QTest::addColumn<QVariantList>("prices");   // whole roubles
+    QTest::addColumn<QString>("says");
+    QTest::newRow("waybill with a negative line") << 4 << QVariantList{1, -1} << QVariantList{300, 100} << "количество -1";
+    QTest::newRow("act with quantity 0") << 1 << QVariantList{0} << QVariantList{300} << "количество 0";
+    QTest::newRow("two lines past the range of money")
+        << 0 << QVariantList{1000000, 1000000} << QVariantList{500000000, 500000000} << "количество 1000000";
+    QTest::newRow("total from a trillion") << 3 << QVariantList{99999, 99999} << QVariantList{6000000, 6000000}
+                                           << "Сумма документа должна быть меньше одного триллиона рублей";
+}
+
+void TstBillingPrint::documentOutsideTheRulesIsNotPrinted()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantList, quantities);
+    QFETCH(QVariantList, prices);
+    QFETCH(QString, says);
+    Fixture f;
+    f.t.exec(QStringLiteral("INSERT INTO \"Счёт\" (\"Код\", \"Номер\", \"Дата\", \"№Заказчика\", \"Тип\", \"нНДС\", \"нНСП\") "
+                            "VALUES (5001, 3, '2024-03-15', 5, ?, 18, 0)"),
+             {kind});
+    for (int i = 0; i < quantities.size(); ++i)
+        f.t.exec(QStringLiteral("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\", \"Количество\", \"Цена\") VALUES (5001, 'Товар', ?, ?)"),
+                 {quantities[i], prices[i].toLongLong() * Money::Scale});
+    f.show();
+    const QStringList before = f.journal();
+    f.page().ToolButton38->click();
+    f.page().ToolButton37->click();
+    QVERIFY(f.printer.previews.isEmpty() && f.printer.prints.isEmpty());
+    QCOMPARE(f.asker.asked.size(), 2);
+    QVERIFY2(f.asker.lastText().startsWith(QStringLiteral("Документ не может быть напечатан: ")) && f.asker.lastText().contains(says),
+             qPrintable(f.asker.lastText()));
+    // Refused before the save: no journal line at any try.
+    QCOMPARE(f.journal(), before);
 }
 
 QTEST_MAIN(TstBillingPrint)

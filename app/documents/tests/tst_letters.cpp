@@ -4,6 +4,7 @@
 #include "ishod.h"
 #include "journaltexts.h"
 #include "letterform.h"
+#include "textmetrics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -142,11 +143,29 @@ void TstLetters::letterhead()
         QCOMPARE(textOf(doc, QStringLiteral("Phone")), QStringLiteral("Телефон: (843) 292-41-17"));
         QCOMPARE(textOf(doc, QStringLiteral("Tax")), QStringLiteral("ИНН 1655048712, КПП 165501001"));
         QCOMPARE(textOf(doc, QStringLiteral("Corr")), QStringLiteral("К/с.: 30101810600000000603, БИК 049205603"));
-        // A line too long for the right-hand column is set smaller, never past the page's edge.
-        const PageItem *account = doc.pages.first().itemsOf(QStringLiteral("Account")).value(0);
-        QVERIFY(account->text().startsWith(QStringLiteral("Р/с.: 40702810762020001234 в Отделение")));
-        QVERIFY(account->rect.right() <= mm(210 - 15));
-        QVERIFY(account->font.size < 7);
+        // A line too long for the right-hand column keeps its 7 pt and wraps; the lines under it
+        // move down, and all stay above the rule and inside the page.
+        const Page &page = doc.pages.first();
+        const PageItem *account = page.itemsOf(QStringLiteral("Account")).value(0);
+        const PageItem *corr = page.itemsOf(QStringLiteral("Corr")).value(0);
+        const PageItem *tax = page.itemsOf(QStringLiteral("Tax")).value(0);
+        QCOMPARE(account->lines.size(), 2);
+        QCOMPARE(account->text().replace(u'\n', u' '),
+                 QStringLiteral("Р/с.: 40702810762020001234 в Отделение «Банк Татарстан» №8610 ПАО Сбербанк г. Казань"));
+        QVERIFY(corr->rect.top() >= account->rect.bottom() && tax->rect.top() >= corr->rect.bottom());
+        int rule = 0;
+        for (const PageItem &i : page.items)
+            if (i.element == QStringLiteral("Rule")) rule = i.rect.top();
+        QVERIFY(rule > 0);
+        TextMetrics &tm = TextMetrics::instance();
+        for (const char *name : {"Phone", "Address", "Account", "Corr", "Tax", "Email"}) {
+            const PageItem *line = page.itemsOf(QString::fromUtf8(name)).value(0);
+            if (!line) continue;
+            QVERIFY2(line->font.size == 7, name);
+            QVERIFY2(line->lines.last().baseline < rule, name);
+            for (const TextLine &l : line->lines)
+                QVERIFY2(l.x + tm.width(tm.face(line->font), l.text) <= mm(210 - 15), name);
+        }
     }
     for (const PageItem &i : doc.pages.first().items) QVERIFY(!i.fill.isValid());   // nothing is blanked out
 }

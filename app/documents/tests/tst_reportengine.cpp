@@ -98,6 +98,8 @@ private slots:
     void pagesRepeatHeadersAndKeepFooterClear();
     void wrappedTextGrowsItsBand();
     void longWordBreaksIntoFullLines();
+    void cellTextBreaksOnlyBetweenWords_data();
+    void cellTextBreaksOnlyBetweenWords();
     void totalsAndRunningNumbers();
     void noRowsStillPrintsFixedBands();
     void titleElementsFromOtherDataset();
@@ -213,7 +215,7 @@ void TestReportEngine::longWordBreaksIntoFullLines()
     QString word;
     for (int i = 0; i < 3000; ++i) word += QChar(i % 3 ? u'щ' : u'i');
     const int width = mm(60);
-    const QStringList lines = tm.wrap(face, QStringLiteral("до ") + word + QStringLiteral(" после"), width);
+    const QStringList lines = tm.wrap(face, QStringLiteral("до ") + word + QStringLiteral(" после"), width, true);
     QVERIFY(lines.size() > 10);
     QCOMPARE(lines.first(), QStringLiteral("до"));
     QCOMPARE(lines.mid(1).join(QString()), word + QStringLiteral(" после"));
@@ -221,6 +223,67 @@ void TestReportEngine::longWordBreaksIntoFullLines()
         QVERIFY(tm.width(face, lines[i]) <= width);
         QVERIFY(tm.width(face, lines[i] + lines[i + 1].front()) > width);
     }
+
+    // In a cell, only a word too wide even at 6 pt is broken so: at the cell's own size, whole.
+    Element cell(ElementKind::Text, QStringLiteral("Cell"), {0, 0, tm.width(face, QStringLiteral("Рев")), mm(4)});
+    cell.setWordWrap(true);
+    const ElementText set = elementText(cell, QStringLiteral("Революционная"));
+    QCOMPARE(set.font, FontSpec{});
+    QVERIFY(set.lines.size() > 1);
+    QCOMPARE(set.lines.join(QString()), QStringLiteral("Революционная"));
+}
+
+void TestReportEngine::cellTextBreaksOnlyBetweenWords_data()
+{
+    // The cell is as wide as `widthOf` set in Arial at `boxPoints`; its own text is 8 pt.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widthOf");
+    QTest::addColumn<double>("boxPoints");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("points");
+    QTest::newRow("at blanks") << "ул. Баумана, дом 5" << "ул. Баумана," << 8.0 << true
+                               << QStringList{"ул. Баумана,", "дом 5"} << 8.0;
+    QTest::newRow("a word wider than the cell breaks after its hyphen")
+        << "ул. Машиностроителей-Революционная" << "Машиностроителей-Р" << 8.0 << true
+        << QStringList{"ул.", "Машиностроителей-", "Революционная"} << 8.0;
+    QTest::newRow("a hyphenated word that fits a line stays whole")
+        << "до Ростов-на-Дону" << "Ростов-на-Дону" << 8.0 << true << QStringList{"до", "Ростов-на-Дону"} << 8.0;
+    QTest::newRow("a word wider than the cell is set smaller")
+        << "Революционная" << "Революционная" << 7.0 << true << QStringList{"Революционная"} << 7.0;
+    QTest::newRow("smaller for every line of the cell")
+        << "ул. Революционная" << "Революционная" << 6.5 << true << QStringList{"ул.", "Революционная"} << 6.5;
+    QTest::newRow("a line that does not wrap is set smaller")
+        << "Заключение" << "Заключение" << 6.5 << false << QStringList{"Заключение"} << 6.5;
+}
+
+void TestReportEngine::cellTextBreaksOnlyBetweenWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, widthOf);
+    QFETCH(double, boxPoints);
+    QFETCH(bool, wrap);
+    QFETCH(QStringList, lines);
+    QFETCH(double, points);
+    TextMetrics &tm = TextMetrics::instance();
+    const int width = tm.width(tm.face(FontSpec{QStringLiteral("Arial"), boxPoints}), widthOf);
+    LayoutBuilder b(QStringLiteral("Cells"));
+    b.font(QStringLiteral("Arial"), 8);
+    b.band(BandKind::Title, QStringLiteral("Title"), mm(5));
+    b.text(QStringLiteral("Cell"), {0, 0, width, mm(4)}, text);
+    if (wrap) b.wrap(); else b.fixed();
+    Layout layout = b.build();
+    const auto doc = paginate(Job{QString(), {{&layout, nullptr}}, 1}, [](const QString &) { return nullptr; },
+                              QDate(2024, 3, 15));
+    QVERIFY(doc.ok());
+    const PageItem *cell = single(doc->pages.first(), QStringLiteral("Cell"));
+    QVERIFY(cell);
+    QStringList got;
+    for (const TextLine &l : cell->lines) got << l.text;
+    QCOMPARE(got, lines);
+    QCOMPARE(cell->font.size, points);
+    QVERIFY(!cell->clip);
+    QCOMPARE(cell->rect.height(), std::max(mm(4), int(lines.size()) * tm.face(cell->font).lineHeight));
 }
 
 void TestReportEngine::totalsAndRunningNumbers()

@@ -4,6 +4,8 @@
 #include "samplereport.h"
 #include "screenoutput.h"
 
+#include <QAction>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,7 @@ private slots:
     void noDefaultPrinterPrintsNothing();
     void cancelledPrintStops();
     void previewWindowPages();
+    void thinFramesStayVisibleWhenDrawnSmall();
 };
 
 void TestReportOutput::noDefaultPrinterPrintsNothing()
@@ -95,6 +98,66 @@ void TestReportOutput::previewWindowPages()
     QVERIFY(window.savePdf(dir.filePath(QStringLiteral("preview.pdf"))).ok());
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("preview.pdf"))).size() > 0);
     QVERIFY(told.isEmpty());
+}
+
+namespace {
+
+// A page holding nothing but a frame of the usual thin line.
+Page framedPage()
+{
+    Page p;
+    p.width = mm(210);
+    p.height = mm(297);
+    p.number = 1;
+    PageItem cell;
+    cell.kind = PageItem::Kind::Rect;
+    cell.rect = QRect(mm(30), mm(40), mm(120), mm(60));
+    cell.frame = Sides::all();
+    cell.penWidth = mm(0.26);
+    p.items.append(cell);
+    return p;
+}
+
+// How wide, in pixels of the shot, the frame's lines came out: the ink inside the white of the
+// page (the view's background and shadows left out) spread over the frame's length.
+double lineWidth(const QImage &shot, double pixelsPerUnit)
+{
+    QRect page;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255)) page |= QRect(x, y, 1, 1);
+    double ink = 0;
+    for (int y = page.top() + 2; y < page.bottom() - 2; ++y)
+        for (int x = page.left() + 2; x < page.right() - 2; ++x) ink += (255 - qGray(shot.pixel(x, y))) / 255.0;
+    return ink / (2 * (mm(120) + mm(60)) * pixelsPerUnit);
+}
+
+} // namespace
+
+void TestReportOutput::thinFramesStayVisibleWhenDrawnSmall()
+{
+    // At 20 dpi a line of 0.26 mm is a fifth of a pixel: drawn as it is, it would be a faint grey.
+    QVERIFY(lineWidth(DocumentPainter::renderPage(framedPage(), 20), 20 / 2540.0) > 0.8);
+
+    // The preview shows the page small, and smaller still after "Мельче".
+    Document doc;
+    doc.title = QStringLiteral("Рамки");
+    doc.pages.append(framedPage());
+    PreviewWindow window(doc, {});
+    window.resize(300, 360);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<QPrintPreviewWidget *>();
+    QTRY_VERIFY(window.screenPixel() > mm(0.26) && lineWidth(view->grab().toImage(), 1 / window.screenPixel()) > 0.8);
+    QAction *smaller = nullptr;
+    for (QAction *a : window.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Мельче")) smaller = a;
+    QVERIFY(smaller);
+    const double pixel = window.screenPixel();
+    for (int i = 0; i < 8; ++i) smaller->trigger();
+    QVERIFY(window.screenPixel() > 2 * pixel);
+    QTest::qWait(300);   // drawn again for the new zoom
+    QVERIFY(lineWidth(view->grab().toImage(), 1 / window.screenPixel()) > 0.8);
 }
 
 QTEST_MAIN(TestReportOutput)

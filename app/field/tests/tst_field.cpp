@@ -15,18 +15,22 @@
 #include "paginator.h"
 #include "payments.h"
 #include "pechat.h"
+#include "planmodel.h"
 #include "program.h"
 #include "testdb.h"
 #include "vizov.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -298,6 +302,29 @@ private Q_SLOTS:
         QCOMPARE(line.mid(9, 6), (QStringList{"", "", "0", "150,5", "", ""}));
     }
 
+    // Another desk or a tool changes the plan columns after this desk read them.
+    void fillWritesEveryMonthOverWhatOthersLeft()
+    {
+        Fixture f;   // 15.03.2024: Декабрь-23 … Май-24
+        f.client(100);
+        const int a = f.device(100, "Касби-02Ф №1", 1, 1);
+        f.month(a, "Март-24", 150.5);
+        f.month(a, "Май-24", {});
+        f.open();
+        TEditPlan &p = f.plan(1);
+        QVERIFY(p.CreateOplat());
+        // The same figure as read, a figure where the month is empty, and a month the fill changes.
+        f.t.exec("UPDATE \"Аппараты\" SET \"tM0\" = 999, \"tM-3\" = 5, \"tM2\" = 7 WHERE \"№\" = ?", {a});
+        f.t.exec("UPDATE \"Оплата\" SET \"Оплата\" = ? WHERE \"Код\" = ? AND \"Месяц\" = 'Май-24'", {300 * Money::Scale, a});
+        QVERIFY(p.CreateOplat());
+        QCOMPARE(f.deviceField(a, "tM0").toLongLong(), qint64(150.5 * Money::Scale));
+        QVERIFY(f.deviceField(a, "tM-3").isNull());
+        QCOMPARE(f.deviceField(a, "tM2").toLongLong(), 300 * Money::Scale);
+        p.PreviewClick();
+        QCOMPARE(planLine(f.output.previews.last(), 1).mid(9, 6), (QStringList{"", "", "", "150,5", "", "300"}));
+        QVERIFY(f.asker.lastText().isEmpty());
+    }
+
     void cancelAfterOneRowKeepsItAndShowsNothing()
     {
         Fixture f;
@@ -328,6 +355,7 @@ private Q_SLOTS:
         const int a = f.device(100, "Касби-02Ф №1", 4, 2);
         f.device(100, "Касби-02Ф №2", 4, 1);
         f.month(a, "Апрель-24", 150);
+        f.t.exec("UPDATE \"Аппараты\" SET \"Установка\" = 'ул. Машиностроителей-Революционная' WHERE \"№\" = ?", {a});
         f.open();
         TEditPlan &p = f.plan(4);
         QVERIFY(p.CreateOplat());
@@ -345,6 +373,11 @@ private Q_SLOTS:
                                                  "  у входа", "", ""}));
         QCOMPARE(planLine(doc, 2).mid(0, 1), QStringList{"2."});
         QCOMPARE(planLine(doc, 2).value(14), QStringLiteral("150"));   // Апрель-24, the last month
+        // A street too long for its cell breaks after its hyphen, and its words stay whole.
+        const QString street = textsOf(doc, "QRDetail1").value(1);
+        QVERIFY(street.contains(u'\n'));
+        QCOMPARE(QString(street).replace(QStringLiteral("-\n"), QStringLiteral("-")).replace(u'\n', u' '),
+                 QStringLiteral(" ул. Машиностроителей-Революционная"));
         QCOMPARE(all.mid(all.size() - 3),
                  (QStringList{"Механик №4", "     Данные от 10.02.2024 г.", "Страница 1"}));
     }
@@ -364,6 +397,41 @@ private Q_SLOTS:
         QCOMPARE(textsOf(doc, "QRLabelMehanik"), QStringList{"Механик №5"});
         QVERIFY(textsOf(doc, "QRDetail0").isEmpty());
         QCOMPARE(textsOf(doc, "M2"), QStringList{"Май-24"});
+    }
+
+    void planWindowTakesItsWidthAndClosesOnEsc()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 1, 1);
+        f.open();
+        TEditPlan &p = f.plan(1);
+        p.showNormal();
+        p.setGeometry(0, 0, 1920, 1040);
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        // The other columns keep their widths; the comments take the rest of the window's width.
+        const QHeaderView *header = p.DBGrid1->horizontalHeader();
+        for (int c = 0; c < 5; ++c) QCOMPARE(header->sectionSize(c), PlanModel::columnWidth(c));
+        QCOMPARE(header->length(), p.DBGrid1->viewport()->width());
+        QVERIFY(header->sectionSize(5) > 1000);
+
+        // Esc in a cell editor only leaves the cell; Esc on the grid closes the window.
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentIndex(p.DBGrid1->model()->index(0, 5));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(p.isVisible());
+        QCOMPARE(QApplication::focusWidget(), p.DBGrid1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!p.isVisible());
+
+        // The tool bar's close command does the same.
+        p.setGeometry(0, 0, 1920, 1040);
+        f.plan(1);
+        QVERIFY(p.isVisible() && p.ToolButtonClose->isVisible());
+        QTest::mouseClick(p.ToolButtonClose, Qt::LeftButton);
+        QVERIFY(!p.isVisible());
     }
 
     // The device panel's route place belongs to the current device, not to the plan's row.
@@ -428,6 +496,31 @@ private Q_SLOTS:
         QCOMPARE(q->value(6).toString(), QStringLiteral("Сбилась дата"));
         q->finish();
         QCOMPARE(f.journal().last(), QStringLiteral("Вызов механика 4"));
+    }
+
+    // The database refuses the first save; the operator saves again once it takes writes.
+    void refusedCallIsNotWrittenTwice()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 3);
+        f.open();
+        f.t.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Вызов\" BEGIN SELECT RAISE(ABORT, 'отказ'); END");
+        bool keptOpen = false;
+        f.asker.onDialog = [&](QDialog *d) {
+            auto &v = static_cast<TVizov &>(*d);
+            v.show();
+            v.ToolButtonSave->click();
+            keptOpen = v.isVisible() && v.result() == QDialog::Rejected;
+            f.t.exec("DROP TRIGGER refuse");
+            v.ToolButtonSave->click();
+            return v.result();
+        };
+        f.field->serviceCall();
+        QVERIFY(keptOpen);
+        QCOMPARE(f.asker.asked.size(), 1);   // the refusal, told once
+        QCOMPARE(f.count("Вызов"), 1);
+        QCOMPARE(f.journal().filter(QStringLiteral("Вызов механика")).size(), 1);
     }
 
     void badCallInputStoresNothing_data()
@@ -677,7 +770,7 @@ private Q_SLOTS:
     {
         report::Layout layout = poverkaLayout();
         const report::Element &number = layout.element(QStringLiteral("QRDetail0"));
-        QCOMPARE(report::elementLines(number, QStringLiteral("9999.")), QStringList{QStringLiteral("9999.")});
+        QCOMPARE(report::elementText(number, QStringLiteral("9999.")).lines, QStringList{QStringLiteral("9999.")});
     }
 
     void noticeFadesAway()
@@ -715,7 +808,9 @@ private Q_SLOTS:
         n.ButtonReport->click();
         QCOMPARE(f.output.previews.size(), 1);
         QCOMPARE(textsOf(f.output.previews.first(), "QRLabelTitle"), QStringList{"Весы с истекающей поверкой."});
-        QTest::keyClick(&n, Qt::Key_Escape);
+        n.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&n));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!n.isVisible());
         QVERIFY(!n.Timer1->isActive());
     }

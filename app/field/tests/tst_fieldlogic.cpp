@@ -24,6 +24,8 @@ private Q_SLOTS:
         QTest::newRow("31 May, April has 30") << QDate(2024, 5, 31) << "[ДатаИзготовления] < #30.04.2023#";
         QTest::newRow("29 March, February 2023 has 28") << QDate(2024, 3, 29) << "[ДатаИзготовления] < #28.02.2023#";
         QTest::newRow("leap day") << QDate(2024, 2, 29) << "[ДатаИзготовления] < #29.01.2023#";
+        // The year goes back first: February 2024 has a 29th, February 2025 has not.
+        QTest::newRow("31 March, year first") << QDate(2025, 3, 31) << "[ДатаИзготовления] < #29.02.2024#";
         QTest::newRow("31 December") << QDate(2024, 12, 31) << "[ДатаИзготовления] < #30.11.2023#";
     }
     void cutoff()
@@ -97,7 +99,7 @@ private Q_SLOTS:
         }
         QVERIFY(problem);
         QCOMPARE(int(problem->field), field);
-        const char *named = field == int(CallField::Mechanic) ? "механика" : field == int(CallField::Time) ? "Время" : "Дата";
+        const char *named = field == int(CallField::Mechanic) ? "механика" : field == int(CallField::Time) ? "Время" : "Дат";
         QVERIFY2(problem->message.contains(QString::fromUtf8(named)), qPrintable(problem->message));
     }
 

@@ -650,8 +650,8 @@ private Q_SLOTS:
         f.startDocument(QStringLiteral("12"), QStringLiteral("31.02.2024"));
         QVERIFY(!f.grid().isEditable(8));
         f.page().SavePlata->click();
-        QCOMPARE(f.asker.lastText(), QStringLiteral("Значение «31.02.2024» не подходит для поля «Дата». Дата пишется как "
-                                                    "дд.мм.гггг, например 15.03.2024."));
+        QCOMPARE(f.asker.lastText(),
+                 QStringLiteral("Значение «31.02.2024» не подходит для поля «Дата». Даты 31.02.2024 нет в календаре."));
         QCOMPARE(QApplication::focusWidget(), f.page().DataPlata);
         QCOMPARE(f.page().DataPlata->text(), QStringLiteral("31.02.2024"));
         QVERIFY(f.pay->savePlataEnabled());
@@ -773,7 +773,9 @@ private Q_SLOTS:
         QCOMPARE(f.journal().size(), lines);
         list.FormActivate();
         QCOMPARE(f.journal().last(), QStringLiteral("Просмотр: Лист оплат на Астра-100Ф №2"));
-        QTest::keyClick(&list, Qt::Key_Escape);
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!list.isVisible());
     }
 

@@ -537,8 +537,8 @@ private Q_SLOTS:
         auto *e = f.find<QLineEdit>(edit.toUtf8().constData());
         e->setFocus();
         QTest::keyClicks(e, "31.02.2024");
-        const QString message = QStringLiteral("Значение «31.02.2024» не подходит для поля «%1». Дата пишется как дд.мм.гггг, "
-                                               "например 15.03.2024.").arg(label);
+        const QString message =
+            QStringLiteral("Значение «31.02.2024» не подходит для поля «%1». Даты 31.02.2024 нет в календаре.").arg(label);
         const QString table = column.section(u'.', 0, 0), field = column.section(u'.', 1);
         auto stored = [&]() {
             return f.t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" IS NOT NULL").arg(table, field)).toInt();
@@ -1120,6 +1120,15 @@ private Q_SLOTS:
         QVERIFY(!b.logo()->game().ballVisible());
         QCOMPARE(b.logo()->label()->geometry().left(), 235);
         QCOMPARE(b.logo()->label()->width(), 119);
+
+        // F1 on the contract page opens it too; on another page F1 goes back to the contract page.
+        f.asker.onDialog = nullptr;
+        f.key(Qt::Key_F1);
+        QCOMPARE(f.asker.dialogs, QStringList({"Logo", "Logo"}));
+        f.key(Qt::Key_F2);
+        f.key(Qt::Key_F1);
+        QCOMPARE(b.findChild<QStackedWidget *>("Notebook1")->currentIndex(), 0);
+        QCOMPARE(f.asker.dialogs.size(), 2);
     }
 
     void menus()

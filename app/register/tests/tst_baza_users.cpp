@@ -110,6 +110,51 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), QStringLiteral("Создание договора ККМ / Иванова А.С."));
     }
 
+    // With accounts, the window shows nothing of its clients and takes no keys until somebody
+    // has logged in; then the client is there.
+    void nothingShowsBeforeTheLogin()
+    {
+        Fixture f;
+        f.t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\") VALUES (100, 'ООО «Тайна»', '1655000000')");
+        f.t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (100, 0, 'Касби-02Ф', 0)");
+        auto p = Program::assemble(f.t.db());
+        QVERIFY(p.ok());
+        f.program = std::move(p.value());
+        TBaza &b = f.program->baza();
+        auto *name = b.findChild<QLineEdit *>("NameKlient");
+        QCOMPARE(name->text(), QStringLiteral("ООО «Тайна»"));
+        auto *notebook = b.findChild<QWidget *>("Notebook1");
+        // Whatever is drawn at the name's place.
+        auto shownAtName = [&]() -> QWidget * {
+            QWidget *w = b.childAt(name->mapTo(&b, name->rect().center()));
+            while (w && w->parentWidget() != &b) w = w->parentWidget();
+            return w;
+        };
+        QWidget *beforeLogin = nullptr;
+        bool veilCovers = false;
+        int pageBefore = -1, pageAfterKeys = -1, dialogsDuringLogin = 0;
+        f.asker.onDialog = [&](QDialog *d) {
+            beforeLogin = shownAtName();
+            veilCovers = b.isVeiled() && beforeLogin && beforeLogin->geometry() == b.rect();
+            pageBefore = notebook->property("currentIndex").toInt();
+            QTest::keyClick(&b, Qt::Key_F2);
+            QTest::keyClick(&b, Qt::Key_P, Qt::ControlModifier);
+            pageAfterKeys = notebook->property("currentIndex").toInt();
+            dialogsDuringLogin = f.asker.dialogs.size();
+            return loginAs(1, "b")(d);
+        };
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QVERIFY(QTest::qWaitFor([&] { return b.firstActivationDone() && !b.isVeiled(); }, 5000));
+        QVERIFY(veilCovers);
+        QVERIFY(beforeLogin != name->parentWidget() && beforeLogin->objectName() == u"LoginVeil");
+        QCOMPARE(pageAfterKeys, pageBefore);
+        QCOMPARE(dialogsDuringLogin, 1);
+        QVERIFY(b.findChild<QWidget *>("LoginVeil") == nullptr);
+        QVERIFY(shownAtName() != nullptr && shownAtName()->objectName() != u"LoginVeil");
+        QCOMPARE(b.userLabel()->text(), QStringLiteral("Бухгалтер - Иванова А.С."));
+    }
+
     void cancelledRefusalDoesNothing()
     {
         Fixture f;

@@ -76,12 +76,19 @@ struct Fixture {
         baza->findChild<QToolButton *>("btFinds")->click();
         return *finds;
     }
+    // Keys go where a keyboard sends them: to the focus widget (the box, not its inner line).
+    QWidget *focus()
+    {
+        QWidget *w = QApplication::focusWidget();
+        if (!w) qFatal("no focus widget");
+        return w;
+    }
     // Letters as the keyboard gives them, Cyrillic ones included.
     void type(const QString &text)
     {
-        for (QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, finds->FindStr->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focus(), k, mods); }
     bool settled() { return QTest::qWaitFor([this] { return !finds->TimerFind->isActive(); }, 2000); }
     int shown() { return baza->findChild<QLineEdit *>("Kod")->text().toInt(); }
     QStringList tabs()
@@ -143,11 +150,21 @@ private Q_SLOTS:
         QVERIFY(finds.FindStr->lineEdit()->hasFocus());
         QCOMPARE(finds.NamePole->text(), QStringLiteral("в поле Заказчика"));
 
+        QCOMPARE(QApplication::focusWidget(), finds.FindStr);
         f.type("сид");
-        QTest::keyClick(finds.FindStr->lineEdit(), Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(finds.FindStr->currentText(), QStringLiteral("Сидоров С.С."));
+        f.key(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(finds.FindStr->currentText(), QString());
-        QTest::keyClick(finds.FindStr->lineEdit(), Qt::Key_Escape);
+        f.key(Qt::Key_Escape);
         QVERIFY(!finds.isVisible());
+        // Enter takes the client found at once and closes the pop-up.
+        f.show();
+        f.type("петр");
+        QVERIFY(finds.TimerFind->isActive());
+        f.key(Qt::Key_Return);
+        QVERIFY(!finds.isVisible());
+        QVERIFY(!finds.TimerFind->isActive());
+        QCOMPARE(f.shown(), 200);
         f.show();
         QVERIFY(finds.isVisible());
         finds.Close->trigger();

@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -443,7 +444,11 @@ private Q_SLOTS:
             QVERIFY(!f.held("Логотип").toByteArray().isEmpty());
             QCOMPARE(f.held("ДоговорККМ").toString(), QStringLiteral("черновик"));
             if (how == "button") d.btnCancel->click();
-            else if (how == "escape") QTest::keyClick(&d, Qt::Key_Escape);
+            else if (how == "escape") {
+                d.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&d));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
             else d.close();
         });
         QVERIFY(!f.dlg->isVisible());
@@ -709,6 +714,57 @@ private Q_SLOTS:
         QVERIFY(!f.dlg->isVisible());
         QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Весна»"));
         QCOMPARE(f.storedPrice("ТО ККМ"), Money::fromRoubles(160).ticks());
+    }
+
+    // A tax rate is whole percent from 0 to 100 or empty; another is refused at "ОК" with the
+    // field's message, on its page, selected, and nothing is stored.
+    void taxRatesOutsideTheirRangeAreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");   // empty: taken
+        QTest::newRow("VAT -18") << "NDSstavka" << "-18" << "Величина НДС";
+        QTest::newRow("VAT 101") << "NDSstavka" << "101" << "Величина НДС";
+        QTest::newRow("sales tax 250") << "NSPstavka" << "250" << "Величина НсП";
+        QTest::newRow("sales tax -1") << "NSPstavka" << "-1" << "Величина НсП";
+        QTest::newRow("VAT 0") << "NDSstavka" << "0" << "";
+        QTest::newRow("VAT 100") << "NDSstavka" << "100" << "";
+        QTest::newRow("sales tax empty") << "NSPstavka" << "" << "";
+    }
+    void taxRatesOutsideTheirRangeAreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        Fixture f;
+        f.open();
+        const QString field = box == u"NDSstavka" ? QStringLiteral("НДС") : QStringLiteral("НсП");
+        const QVariant before = f.stored(field);
+        f.settings([&](TOptius &d) {
+            auto *e = d.findChild<QLineEdit *>(box);
+            retype(d.firmEdit("Название"), QStringLiteral("ООО «Весна»"));
+            retype(e, typed);
+            d.TreeView1->setCurrentItem(d.TreeView1->topLevelItem(0));
+            d.btnOk->click();
+            if (caption.isEmpty()) {
+                QVERIFY(!d.isVisible());
+                return;
+            }
+            QVERIFY(d.isVisible());
+            QCOMPARE(f.asker.lastText(), QStringLiteral("Значение «%1» не подходит для поля «%2». Ставка — целое число "
+                                                        "процентов от 0 до 100.").arg(typed, caption));
+            QCOMPARE(d.Notebook1->currentIndex(), 2);
+            QCOMPARE(d.focusWidget(), e);
+            QCOMPARE(e->selectedText(), typed);
+            QCOMPARE(f.stored(field), before);
+            QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Техсервис-Казань»"));
+            d.btnCancel->click();
+        });
+        QVERIFY(!f.dlg->isVisible());
+        if (caption.isEmpty()) {
+            QCOMPARE(f.stored(field).toInt(), typed.toInt());   // empty is no rate
+            QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Весна»"));
+        }
     }
 
     void logoThatIsNoPictureIsRefused()

@@ -1,5 +1,6 @@
 #include "usersfixture.h"
 
+#include <QApplication>
 #include <QSqlQuery>
 
 using namespace mirav;
@@ -131,12 +132,112 @@ private Q_SLOTS:
         QVERIFY(!f.dlg().isVisible());
         QCOMPARE(f.closeRequests, mainWindowCloses);
         if (mode == 2) QVERIFY(!allowed);
-        QVERIFY(f.asker.asked.isEmpty());
+        // Only the change of user asks before it ends the program (answered "Да" here).
+        QCOMPARE(f.asker.asked.size(), mode == 1 ? 1 : 0);
+        if (mode == 1) QCOMPARE(f.asker.lastText(), QStringLiteral("Завершить работу программы?"));
         QCOMPARE(f.session.userName(), QStringLiteral("Иванов И.И."));
         QVERIFY(!f.session.isAuthenticated());
         QCOMPARE(f.Polzovatel->text(), QString());
         f.session.LOGwrite(QStringLiteral("Создание договора ККМ"));
         QCOMPARE(f.journalUsers().last(), QStringLiteral("Иванов И.И."));
+    }
+
+    // "Отмена" or Esc in the change of user asks; "Нет" goes back to the dialog as it was, "Да"
+    // ends the program. Keys go to the focus widget, as a keyboard sends them.
+    void changeOfUserAsksBeforeEnding()
+    {
+        UsersFixture f;
+        addStaff(f);
+        f.start();
+        startAs(f, Operator);
+        f.asker.answers = {Asker::Answer::No, Asker::Answer::No, Asker::Answer::Yes};
+        bool stayedOnNo = false, keptTyping = false;
+        int closesOnNo = -1;
+        f.asker.onDialog = [&](QDialog *dialog) {
+            auto &d = static_cast<TePasvord &>(*dialog);
+            d.show();
+            (void)QTest::qWaitForWindowActive(&d);
+            choose(d, Admin);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ad"));
+            (void)settle(d);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            stayedOnNo = d.isVisible();
+            closesOnNo = f.closeRequests;
+            keptTyping = d.DBLookupComboBox1->currentText() == u"Сидоров" && d.Edit1->text() == u"ad";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            return d.isVisible() ? -1 : d.result();
+        };
+        f.ui->changeUser();
+        QVERIFY(stayedOnNo);
+        QCOMPARE(closesOnNo, 0);
+        QVERIFY(keptTyping);
+        QCOMPARE(f.asker.asked.size(), 3);
+        for (const auto &a : f.asker.asked) QCOMPARE(a.text, QStringLiteral("Завершить работу программы?"));
+        QCOMPARE(f.closeRequests, 1);
+        QVERIFY(!f.dlg().isVisible());
+        // The start-up login ends the program without a question.
+        f.asker.asked.clear();
+        f.asker.onDialog = cancelAfter(-1, {});
+        f.ui->startupLogin();
+        QVERIFY(f.asker.asked.isEmpty());
+        QCOMPARE(f.closeRequests, 2);
+    }
+
+    // A wrong password and Enter: "Неверный пароль" under the box, its text selected; typing
+    // goes on and the dialog closes by itself on the right password. An empty password that is
+    // right closes on Enter.
+    void wrongPasswordAndEnterSaysSo()
+    {
+        UsersFixture f;
+        addStaff(f);
+        f.addAccount(QStringLiteral("Без пароля"), QStringLiteral("Оператор"), QString());
+        f.start();
+        QString said, selected, saidAfterTyping;
+        bool openAfterEnter = false, focusInBox = false;
+        f.asker.onDialog = [&](QDialog *dialog) {
+            auto &d = static_cast<TePasvord &>(*dialog);
+            d.show();
+            (void)QTest::qWaitForWindowActive(&d);
+            choose(d, Accountant);
+            focusInBox = QApplication::focusWidget() == d.Edit1;
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bux"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            openAfterEnter = d.isVisible();
+            said = d.LabelWrong->text();
+            selected = d.Edit1->selectedText();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
+            saidAfterTyping = d.LabelWrong->text();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("uh"));
+            return waitClosed(d);
+        };
+        f.ui->startupLogin();
+        QVERIFY(focusInBox);
+        QVERIFY(openAfterEnter);
+        QCOMPARE(said, QStringLiteral("Неверный пароль"));
+        QCOMPARE(selected, QStringLiteral("bux"));
+        QCOMPARE(saidAfterTyping, QString());
+        QCOMPARE(f.dlg().result(), int(QDialog::Accepted));
+        QCOMPARE(f.session.role(), QStringLiteral("Бухгалтер"));
+        QVERIFY(f.session.isAuthenticated());
+        QVERIFY(f.asker.asked.isEmpty());
+
+        // The account without a password, current when the dialog is shown: Enter logs in.
+        f.session.setCurrentAccount(6);
+        f.asker.onDialog = [&](QDialog *dialog) {
+            auto &d = static_cast<TePasvord &>(*dialog);
+            d.show();
+            (void)QTest::qWaitForWindowActive(&d);
+            (void)settle(d);
+            QTest::keyClick(d.Edit1, Qt::Key_Return);
+            return d.isVisible() ? -1 : d.result();
+        };
+        f.ui->changeUser();
+        QCOMPARE(f.dlg().result(), int(QDialog::Accepted));
+        QCOMPARE(f.session.userName(), QStringLiteral("Без пароля"));
+        QVERIFY(f.session.isAuthenticated());
+        QCOMPARE(f.Polzovatel->text(), QStringLiteral("Оператор - Без пароля"));
+        QCOMPARE(f.closeRequests, 0);
     }
 
     void mainWindowThatStaysOpenKeepsTheDialog()

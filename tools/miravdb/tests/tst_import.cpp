@@ -7,13 +7,17 @@
 #include "money.h"
 #include "passwords.h"
 #include "testdb.h"
+#include "upgrade.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace mirav;
 
@@ -56,6 +60,68 @@ Result<ImportReport> importInto(const char *old, const QString &password, const 
             return st;
     return report;
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A plain (not encoded) Jet 4 file in memory, to be damaged the way a disk or a crash damages
+// one: pages, their row offsets and the few structures the tests aim at.
+struct JetImage {
+    static constexpr int kPage = 4096;
+    QByteArray bytes;
+
+    int pages() const { return int(bytes.size() / kPage); }
+    quint8 type(int page) const { return quint8(bytes[page * kPage]); }
+    quint32 u32(int page, int at) const
+    {
+        quint32 v;
+        std::memcpy(&v, bytes.constData() + page * kPage + at, 4);
+        return v;
+    }
+    quint16 u16(int page, int at) const
+    {
+        quint16 v;
+        std::memcpy(&v, bytes.constData() + page * kPage + at, 2);
+        return v;
+    }
+    void put32(int page, int at, quint32 v) { std::memcpy(bytes.data() + page * kPage + at, &v, 4); }
+    void put16(int page, int at, quint16 v) { std::memcpy(bytes.data() + page * kPage + at, &v, 2); }
+    int rows(int page) const { return u16(page, 12); }
+    int rowStart(int page, int row) const { return u16(page, 14 + 2 * row) & 0x1fff; }
+    bool isLongValuePage(int page) const { return type(page) == 1 && bytes.mid(page * kPage + 4, 4) == "LVAL"; }
+
+    // The definition holding a column of this name.
+    int definitionWith(const QString &column) const
+    {
+        const QByteArray name(reinterpret_cast<const char *>(column.utf16()), column.size() * 2);
+        for (int p = 0; p < pages(); ++p)
+            if (type(p) == 2 && bytes.mid(p * kPage, kPage).contains(name)) return p;
+        return -1;
+    }
+    int dataPageOf(int definition) const
+    {
+        for (int p = 0; p < pages(); ++p)
+            if (type(p) == 1 && u32(p, 4) == quint32(definition)) return p;
+        return -1;
+    }
+    // The first link of the file's one chained long value: a page of its own whose single row
+    // starts with the pointer to the next link.
+    int chainHead() const
+    {
+        for (int p = 0; p < pages(); ++p)
+            if (isLongValuePage(p) && rows(p) == 1 && u32(p, rowStart(p, 0)) != 0) return p;
+        return -1;
+    }
+};
 
 } // namespace
 
@@ -143,7 +209,6 @@ private Q_SLOTS:
         const QString text = report->text();
         QVERIFY2(text.contains(QStringLiteral("Таблица «Заказчики» взята из «Абоненты»")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Таблица «Аппараты» взята из «tblKKM»")));
-        QVERIFY(text.contains(QStringLiteral("Таблица «Заметки» старой базы не перенесена")));
 
         Database db;
         QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
@@ -156,6 +221,11 @@ private Q_SLOTS:
         QVERIFY(Passwords::verify(QStringLiteral("тайна"), record).ok);
         QVERIFY(!Passwords::verify(QStringLiteral("тайнa"), record).ok);
         QVERIFY(Passwords::isRecord(cell(db, QStringLiteral("Пользователи"), 1, QStringLiteral("Пароль")).toString()));
+        // The new database records the version of its schema.
+        QSqlQuery *q = nullptr;
+        QVERIFY(db.exec(QStringLiteral("SELECT \"Версия\" FROM \"ВерсияБазы\""), {}, &q).ok() && q->next());
+        QCOMPARE(q->value(0).toInt(), schemaVersion());
+        q->finish();
     }
 
     void duplicatesAndBadValuesAreResolvedAndReported()
@@ -262,6 +332,148 @@ private Q_SLOTS:
         QCOMPARE(wrong.first, 1);
         QVERIFY(wrong.second.contains(QStringLiteral("Неверный пароль")));
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("c.mdb"))));
+    }
+
+    // A device numbered 0, an empty text, a fraction in an integer field and a table of the old
+    // file that the new schema has no place for.
+    void edgesAreCarriedAsTheyAre()
+    {
+        const QString out = dir.filePath(QStringLiteral("edges.mdb"));
+        auto report = importJet(fixture("old_edges.mdb"), out, {QString(), false, {}, {}});
+        QVERIFY2(report.ok(), qPrintable(report.status().toString()));
+        const QString text = report->text();
+        for (const auto &t : report->tables)
+            if (t.table == QStringLiteral("Аппараты")) {
+                QCOMPARE(t.read, 2);
+                QCOMPARE(t.written, 2);
+                QCOMPARE(t.merged, 0);
+            }
+        QCOMPARE(report->valuesLost, 1);
+        QVERIFY2(text.contains(QStringLiteral("поле «Механик»: значение «2.5» не целое число")), qPrintable(text));
+        QCOMPARE(report->oldTablesLeft, 1);
+        QVERIFY(text.contains(QStringLiteral("Таблица «Заметки» старой базы (строк: 1) не перенесена")));
+        QVERIFY(!report->complete());
+
+        Database db;
+        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
+        const QString devices = QStringLiteral("Аппараты");
+        QCOMPARE(cell(db, devices, 0, QStringLiteral("№")), QVariant(0));
+        const QVariant empty = cell(db, devices, 0, QStringLiteral("Модель"));
+        QVERIFY(!empty.isNull());
+        QCOMPARE(empty.toString(), QString());
+        QVERIFY(cell(db, devices, 1, QStringLiteral("Модель")).isNull());
+        QVERIFY(cell(db, devices, 0, QStringLiteral("Механик")).isNull());
+        QCOMPARE(cell(db, devices, 1, QStringLiteral("Механик")), QVariant(3));
+        QCOMPARE(cell(db, QStringLiteral("Фирма"), 0, QStringLiteral("ДоговорККМ")).toString().size(), 3423);
+    }
+
+    // Damage found in old files: each must be refused as a whole, with nothing written.
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("long value loops") << QStringLiteral("loop") << QStringLiteral("поле «ДоговорККМ»: цепочка значения зациклена");
+        QTest::newRow("long value cut short") << QStringLiteral("cut")
+                                              << QStringLiteral("поле «ДоговорККМ»: значение обрывается: прочитано 4076 байт из 6846");
+        QTest::newRow("long value points to a missing row") << QStringLiteral("no row") << QStringLiteral("поле «ДоговорККМ»: значение ссылается на недоступную строку");
+        QTest::newRow("usage map points to a missing row") << QStringLiteral("map") << QStringLiteral("таблицы «Аппараты»: карта страниц");
+        QTest::newRow("definition runs past its pages") << QStringLiteral("definition") << QStringLiteral("таблицы «Аппараты»: описание обрывается");
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        JetImage jet{readAll(fixture("old_edges.mdb"))};
+        const int head = jet.chainHead(), devices = jet.definitionWith(QStringLiteral("Механик"));
+        QVERIFY(head > 0 && devices > 0);
+        const quint32 next = jet.u32(head, jet.rowStart(head, 0));
+        const int tail = int(next >> 8);
+        if (damage == u"loop") jet.put32(tail, jet.rowStart(tail, int(next & 0xff)), quint32(head) << 8);
+        if (damage == u"cut") jet.put32(head, jet.rowStart(head, 0), 0);
+        if (damage == u"no row") jet.put32(head, jet.rowStart(head, 0), (quint32(tail) << 8) | 200);
+        if (damage == u"map") jet.put32(devices, 55, (1u << 8) | 200);
+        if (damage == u"definition") jet.put32(devices, 51, 0x7fffffff);   // real indexes before the columns
+
+        QTemporaryDir work;
+        const QString old = work.filePath(QStringLiteral("old.mdb"));
+        QVERIFY(writeAll(old, jet.bytes));
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        // A reader that follows a loop without a bound grows fast: it is stopped at 2 GB.
+        p.setChildProcessModifier([] {
+            const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &memory);
+        });
+        p.start(QStringLiteral(MIRAVDB_PATH), {QStringLiteral("import"), old, QStringLiteral("new.mdb")});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL("the import did not end");
+        }
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("повреждён")) && said.contains(says), qPrintable(said));
+        QCOMPARE(QDir(work.path()).entryList(QStringList{QStringLiteral("*new.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Rows deleted, or moved to another place when they grew, as Jet leaves them until the file
+    // is compacted: a deleted row is not carried, a moved one is read where it now lies.
+    void deletedAndMovedRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QVariantList>("numbers");
+        QTest::newRow("deleted") << QStringLiteral("deleted") << QVariantList{0};
+        QTest::newRow("moved") << QStringLiteral("moved") << QVariantList{0, 1};
+    }
+    void deletedAndMovedRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(QVariantList, numbers);
+        JetImage jet{readAll(fixture("old_edges.mdb"))};
+        const int devices = jet.definitionWith(QStringLiteral("Механик"));
+        const int page = jet.dataPageOf(devices);
+        QVERIFY(page > 0);
+        QCOMPARE(jet.rows(page), 2);
+        const int second = jet.rowStart(page, 1), first = jet.rowStart(page, 0);
+        if (change == u"deleted") {
+            jet.put16(page, 14 + 2, quint16(second | 0x8000));
+            jet.put32(devices, 16, 1);   // the rows the definition counts
+        } else {
+            // The second row's data goes to a third row slot below it; its own slot keeps only a
+            // pointer to there.
+            const int size = first - second, moved = second - 40 - size;
+            jet.bytes.replace(page * JetImage::kPage + moved, size, jet.bytes.mid(page * JetImage::kPage + second, size));
+            jet.put32(page, second - 40, (quint32(page) << 8) | 2);
+            jet.put16(page, 14 + 2, quint16((second - 40) | 0x4000));
+            jet.put16(page, 14 + 4, quint16(moved));
+            jet.put16(page, 12, 3);
+        }
+        QTemporaryDir work;
+        const QString old = work.filePath(QStringLiteral("old.mdb")), out = work.filePath(QStringLiteral("new.mdb"));
+        QVERIFY(writeAll(old, jet.bytes));
+        auto report = importJet(old, out, {QString(), false, {}, {}});
+        QVERIFY2(report.ok(), qPrintable(report.status().toString()));
+        Database db;
+        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
+        Dataset ds(db, QStringLiteral("probe"), QStringLiteral("Аппараты"), Dataset::Writes::Batch);
+        QVERIFY(ds.open());
+        QVariantList got;
+        for (int r = 1; r <= ds.recordCount(); ++r) {
+            QVERIFY(ds.setRecNo(r));
+            got << ds.value(QStringLiteral("№"));
+        }
+        QCOMPARE(got, numbers);
+    }
+
+    void leftoversOfAKilledImportAreRemoved()
+    {
+        QTemporaryDir work;
+        const QString out = work.filePath(QStringLiteral("new.mdb"));
+        for (const char *name : {".new.mdb.import", ".new.mdb.import-journal"}) QVERIFY(writeAll(work.filePath(QString::fromUtf8(name)), "часть данных"));
+        // Removed at the start, whatever comes of the import itself.
+        QVERIFY(!importJet(fixture("old_all.mdb"), out, {QStringLiteral("не тот"), false, {}, {}}).ok());
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void oleDatesAndCompressedText_data()

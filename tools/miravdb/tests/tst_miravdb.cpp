@@ -1,8 +1,11 @@
 // The command-line tool as a user runs it: odd arguments, files that are not ours.
 
+#include "clock.h"
 #include "dataset.h"
+#include "demo.h"
 #include "passwords.h"
 #include "testdb.h"
+#include "upgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +41,15 @@ class TstMiravdb : public QObject {
         return r;
     }
 
-    // Every row of every table of ours but the accounts (their salts are random), in row order,
-    // as the program reads it.
+    // Every row of every table of ours but the accounts (their salts are random) and today's
+    // journal (it ends when the demo is made), in row order, as the program reads it.
     static QStringList contents(mirav::Database &db)
     {
         QStringList out;
         for (const QString &table : mirav::Catalogue::instance().tableNames()) {
             if (table == QStringLiteral("Пользователи")) continue;
             mirav::Dataset ds(db, QStringLiteral("probe"), table, mirav::Dataset::Writes::Batch);
+            if (table == QStringLiteral("Журнал")) ds.setFilter(QStringLiteral("[Дата] <> #") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u'#');
             if (!ds.open()) return {QStringLiteral("cannot open ") + table};
             for (int r = 0; r < ds.recordCount(); ++r) {
                 QStringList row{table};
@@ -58,30 +62,65 @@ class TstMiravdb : public QObject {
     }
 
 private Q_SLOTS:
+    // A usage error names what is wrong in its first line, then shows the usage; nothing is made.
     void oddArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("nothing") << QStringList() << "Использование";
-        QTest::newRow("no file") << QStringList{"create"} << "Использование";
-        QTest::newRow("option for a file") << QStringList{"create", "--force"} << "Не указан файл";
-        QTest::newRow("option for a demo file") << QStringList{"demo", "--clients", "5"} << "Не указан файл";
-        QTest::newRow("negative clients") << QStringList{"demo", "a.mdb", "--clients", "-5"} << "«-5»";
-        QTest::newRow("clients not a number") << QStringList{"demo", "a.mdb", "--clients", "abc"} << "«abc»";
-        QTest::newRow("clients without a number") << QStringList{"demo", "a.mdb", "--clients"} << "--clients";
-        QTest::newRow("too many clients") << QStringList{"demo", "a.mdb", "--clients", "99999999"} << "от 0 до 1000000";
-        QTest::newRow("unknown option") << QStringList{"create", "a.mdb", "--fast"} << "--fast";
-        QTest::newRow("unknown command") << QStringList{"make", "a.mdb"} << "make";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << QStringList() << "Не указана команда.";
+        QTest::newRow("unknown command") << QStringList{"bogus"} << "Неизвестная команда «bogus».";
+        QTest::newRow("unknown command with a file") << QStringList{"make", "a.mdb"} << "Неизвестная команда «make».";
+        QTest::newRow("no file") << QStringList{"create"} << "create: не указан файл базы данных.";
+        QTest::newRow("option for a file") << QStringList{"create", "--force"} << "create: не указан файл базы данных.";
+        QTest::newRow("option for a demo file") << QStringList{"demo", "--clients", "5"} << "demo: не указан файл базы данных.";
+        QTest::newRow("negative clients") << QStringList{"demo", "a.mdb", "--clients", "-5"}
+                                          << "demo: неверное значение --clients «-5», нужно целое число от 0 до 1000000.";
+        QTest::newRow("clients not a number") << QStringList{"demo", "a.mdb", "--clients", "abc"}
+                                              << "demo: неверное значение --clients «abc», нужно целое число от 0 до 1000000.";
+        QTest::newRow("clients without a number") << QStringList{"demo", "a.mdb", "--clients"}
+                                                  << "demo: неверное значение --clients «», нужно целое число от 0 до 1000000.";
+        QTest::newRow("unknown option") << QStringList{"create", "a.mdb", "--fast"} << "create: неизвестный параметр «--fast».";
+        QTest::newRow("import without files") << QStringList{"import"} << "import: не указан файл старой базы данных.";
+        QTest::newRow("import without the new file") << QStringList{"import", "old.mdb"}
+                                                     << "import: не указан файл новой базы данных.";
+        QTest::newRow("user without an action") << QStringList{"user", "a.mdb"}
+                                                << "user: не указано действие (list, add, passwd, remove).";
+        QTest::newRow("user, unknown role") << QStringList{"user", "a.mdb", "add", "Иванов", "Кассир"}
+                                            << "user add: неизвестная роль «Кассир». Роли: Администратор, Бухгалтер, "
+                                               "Оператор, Механик, Программист.";
     }
     void oddArgumentsAreRefused()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, says);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const Run r = run(args, dir.path());
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        const QStringList lines = r.err.split(u'\n');
+        QCOMPARE(lines.value(0), reason);
+        QCOMPARE(lines.value(1), QStringLiteral("Использование:"));
+        QVERIFY(r.out.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());   // nothing was made
+    }
+
+    // Help asked for is no error: the usage on standard output, exit 0, wherever the key stands.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("after a command") << QStringList{"create", "a.mdb", "--help"};
+    }
+    void help()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const Run r = run(args, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Использование:\n")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("miravdb import OLD.mdb NEW.mdb")));
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void filesThatAreNotDatabases()
@@ -154,6 +193,35 @@ private Q_SLOTS:
         r = run({"check", "miravs.mdb"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("полна"));
+        QVERIFY2(r.out.startsWith(QStringLiteral("Версия базы данных: %1.\n").arg(mirav::schemaVersion())), qPrintable(r.out));
+    }
+
+    // The upgrade from the shell: nothing to do on a database of this version, a newer one
+    // refused and named so by check too.
+    void upgradeCommand()
+    {
+        QTemporaryDir dir;
+        Run r = run({"demo", "miravs.mdb", "--clients", "2"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run({"upgrade", "miravs.mdb"}, dir.path());
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("версии %1, последней, какую знает программа: обновлять нечего").arg(mirav::schemaVersion())),
+                 qPrintable(r.out + r.err));
+        {
+            mirav::Database db;
+            QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
+            QVERIFY(db.exec("UPDATE \"ВерсияБазы\" SET \"Версия\" = 70").ok());
+        }
+        r = run({"upgrade", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("создана более новой версией программы (версия 70, эта программа знает версии до %1)")
+                                    .arg(mirav::schemaVersion())),
+                 qPrintable(r.err));
+        r = run({"check", "miravs.mdb"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains("Версия базы данных: 70 (новее, чем знает эта программа"), qPrintable(r.out));
+        QCOMPARE(QDir(dir.path()).entryList({"*.bak"}), QStringList());
+        r = run({"upgrade", "miravs.mdb", "--force"}, dir.path());
+        QCOMPARE(r.code, 2);
     }
 
     // The demo has one account for each role, with the passwords the README lists, and a journal
@@ -164,6 +232,8 @@ private Q_SLOTS:
         Run r = run({"demo", "miravs.mdb", "--clients", "40"}, dir.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("учётных записей 5"));
+        QVERIFY2(r.out.contains("Вход в демонстрационную базу, пользователь (роль) — пароль: Сафина Гульнара Рашидовна "
+                                "(Администратор) — 1111; Петрова Елена Викторовна (Бухгалтер) — 2222;"), qPrintable(r.out));
         mirav::Database db;
         QVERIFY(db.open(dir.filePath("miravs.mdb")).ok());
         const QList<QStringList> readme = {{"Сафина Гульнара Рашидовна", "Администратор", "1111"},
@@ -206,6 +276,28 @@ private Q_SLOTS:
         QVERIFY(sessions > 5);
     }
 
+    // A demo made at 10:30 on a working day: the firm at the VAT in force, every bill at the rate
+    // of its own day, and no journal line after the moment it was made, that day's session
+    // closed then.
+    void demoMadeInTheMorning()
+    {
+        mirav::FixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
+        mirav::Clock::set(&clock);
+        mirav::test::TestDb t;
+        const auto counts = mirav::fillDemo(t.db(), {60, 1, {}});
+        mirav::Clock::set(nullptr);
+        QVERIFY2(counts.ok(), qPrintable(counts.status().toString()));
+        QCOMPARE(t.scalar("SELECT \"НДС\" FROM \"Фирма\"").toInt(), 22);
+        QVERIFY(t.scalar("SELECT count(*) FROM \"Счёт\" WHERE \"Дата\" < '2026-01-01'").toInt() > 0);
+        QCOMPARE(t.scalar("SELECT count(*) FROM \"Счёт\" WHERE \"нНДС\" <> CASE WHEN \"Дата\" >= '2026-01-01' THEN 22 "
+                          "WHEN \"Дата\" >= '2019-01-01' THEN 20 ELSE 18 END").toInt(), 0);
+        QCOMPARE(t.scalar("SELECT max(\"Дата\" || ' ' || \"Время\") FROM \"Журнал\"").toString(),
+                 QStringLiteral("2026-03-10 10:30:00"));
+        QCOMPARE(t.joined("SELECT \"Действие\" FROM \"Журнал\" WHERE \"Дата\" = '2026-03-10' AND \"Время\" = '10:30:00'"),
+                 QStringLiteral("Выход из программы"));
+        QVERIFY(t.scalar("SELECT count(*) FROM \"Журнал\" WHERE \"Дата\" < '2026-03-10' AND \"Время\" > '10:30:00'").toInt() > 0);
+    }
+
     // Accounts from the shell: roles are checked, the password is read from standard input and
     // stored as the login checks it.
     void userCommands()
@@ -224,7 +316,7 @@ private Q_SLOTS:
         };
         Run r = run({"user", "miravs.mdb", "add", "Иванов И. И.", "администратор"}, dir.path(), "secret\n");
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains("Неизвестная роль «администратор»") && r.err.contains("Программист"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("неизвестная роль «администратор»") && r.err.contains("Программист"), qPrintable(r.err));
         QCOMPARE(accounts(), QStringList());
         r = run({"user", "miravs.mdb", "rename", "Иванов И. И."}, dir.path());
         QCOMPARE(r.code, 2);
@@ -269,7 +361,9 @@ private Q_SLOTS:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(name), qPrintable(r.out));
         r = run({"check", "--server"}, dir.path());
-        QVERIFY2(r.code == 0 && r.out.contains("полна"), qPrintable(r.err));
+        QVERIFY2(r.code == 0 && r.out.contains("полна") && r.out.contains("Версия базы данных: "), qPrintable(r.err));
+        r = run({"upgrade", "--server"}, dir.path());
+        QVERIFY2(r.code == 0 && r.out.contains("обновлять нечего"), qPrintable(r.out + r.err));
         r = run({"demo", "--server", "--clients", "3"}, dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("--force"), qPrintable(r.err));
