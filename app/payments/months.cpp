@@ -109,7 +109,8 @@ Status stampMonth(Dataset &cell, const MonthStamp &s)
 
 Result<QSet<QString>> documentMonths(Dataset &select, const QVariant &device, const QVariant &number, const QVariant &date)
 {
-    if (number.isNull() || date.isNull() || !date.toDate().isValid()) return QSet<QString>();
+    // No device shown (another desk may have archived the last one): no months to mark.
+    if (device.isNull() || number.isNull() || date.isNull() || !date.toDate().isValid()) return QSet<QString>();
     if (Status st = select.setFilter(documentFilter(device, number, date.toDate())); !st) return st;
     QSet<QString> labels;
     const int month = select.fieldIndex(QStringLiteral("Месяц"));
