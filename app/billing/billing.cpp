@@ -3,6 +3,7 @@
 #include "asker.h"
 #include "billinglogic.h"
 #include "busycursor.h"
+#include "clientnumbers.h"
 #include "clock.h"
 #include "counter.h"
 #include "journaltexts.h"
@@ -114,7 +115,7 @@ void TBilling::SelectSchet()
     Dataset &schet = m_data.Schet;
     TSchetPage &p = *m_page;
     // A document being entered stays the shown one whatever moved the cursor.
-    if (!m_newKey.isNull()) schet.locate(QStringLiteral("Код"), m_newKey);
+    if (!m_newKey.isNull()) schet.locateRowId(m_newRow);
     const int count = schet.recordCount();
     p.CountSchets->setText(count > 0 ? QStringLiteral("%1/%2").arg(schet.recNo()).arg(count) : QStringLiteral("0/0"));
     const QString lines = keyFilter(count > 0 ? schet.value(QStringLiteral("Код")) : QVariant());
@@ -342,6 +343,9 @@ bool TBilling::NewShetClick()
         return false;
     }
     m_newKey = key;
+    m_newRow = schet.currentRowId();
+    // Lines another desk saves under the same key meanwhile are not this document's.
+    m_data.Uslugi.setNewRowsOnly(true);
     // Its client must stay the current one until it is saved.
     m_baza.setToolBar1Enabled(false);
     SelectSchet();
@@ -480,6 +484,30 @@ bool TBilling::commitTyping()
     return true;
 }
 
+Status TBilling::checkNewKey()
+{
+    // Drawn when the document was opened and checked only now that no other desk draws: one may
+    // have saved a document with the same key since.
+    Database &db = m_baza.database();
+    if (Status st = lockNumberDraws(db); !st) return st;
+    Status failure;
+    auto taken = [&db, &failure](int k) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = documentKeyInUse(db, k);
+        if (!used) failure = used.status();
+        return !used || *used;
+    };
+    if (!taken(m_newKey.toInt())) return {};
+    if (!failure.ok()) return failure;
+    const int key = newDocumentKey(Clock::current().now(), randomBelow, taken);
+    if (!failure.ok()) return failure;
+    if (key == 0) return Status::failure(QStringLiteral("Не удалось подобрать код нового документа."));
+    for (Dataset *ds : {&m_data.Schet, &m_data.Uslugi})
+        if (auto moved = ds->renumberPending(QStringLiteral("Код"), m_newKey, key); !moved) return moved.status();
+    m_newKey = key;
+    return m_data.Uslugi.setFilter(keyFilter(key));
+}
+
 bool TBilling::SchetSaveClick()
 {
     BusyCursor busy;
@@ -491,7 +519,7 @@ bool TBilling::SchetSaveClick()
 
     const bool isNew = !m_newKey.isNull();
     if (isNew) {
-        if (!schet.locate(QStringLiteral("Код"), m_newKey)) {
+        if (!schet.locateRowId(m_newRow)) {
             report(Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика.")));
             return false;
         }
@@ -501,47 +529,55 @@ bool TBilling::SchetSaveClick()
             report(rates.status());
             return false;
         }
+        // The message follows what went wrong: only a counter the settings can put right sends
+        // the user there.
         auto refused = [&](const Status &why) {
-            report(Status::failure(QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. %2 Исправьте счётчик в "
-                                                  "окне «Настройки...» на странице «Текущие номера документов» и сохраните "
-                                                  "документ снова.")
-                                       .arg(kindCaption(kind), why.message()),
-                                   why.detail()));
+            const QString unsaved = QStringLiteral("Документ «%1» не сохранён, номер ему не присвоен. ").arg(kindCaption(kind));
+            report(why.kind() == ErrorKind::BadSetting
+                       ? Status::failure(unsaved + why.message() +
+                                             QStringLiteral(" Исправьте счётчик в окне «Настройки...» на странице «Текущие "
+                                                            "номера документов» и сохраните документ снова."),
+                                         why.detail())
+                       : Status::failure(unsaved + why.message(), why.detail()));
             return false;
         };
         if (Status st = checkCounter(db, counterField(kind)); !st) return refused(st);
 
         // The number, the header and the lines reach the database together or not at all; a
         // refused write leaves the counter where it was, so the next try takes the same number.
+        // A key another desk wrote while this one wrote it is drawn again.
         Status st;
-        {
-            Transaction tx(db, TxMode::Immediate);
-            st = tx.status();
-            Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
-            if (!number) {
-                if (!checkCounter(db, counterField(kind))) return refused(number.status());
-                report(number.status());
-                return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            {
+                Transaction tx(db, TxMode::Immediate);
+                st = tx.status();
+                if (st && !schet.locateRowId(m_newRow))
+                    st = Status::failure(QStringLiteral("Новый документ не найден среди документов заказчика."));
+                if (st) st = checkNewKey();
+                Result<qint64> number = st ? takeCounter(db, counterField(kind)) : Result<qint64>(st);
+                if (!number) st = number.status();
+                if (st) st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
+                if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
+                if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
+                if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
+                if (st) st = schet.post();
+                if (st) st = schet.applyUpdates();
+                if (st) st = lines.applyUpdates();
+                if (st) st = tx.commit();
             }
-            st = schet.setValue(QStringLiteral("нНДС"), rates->nds);
-            if (st) st = schet.setValue(QStringLiteral("нНСП"), rates->nsp);
-            if (st) st = schet.setValue(QStringLiteral("Тип"), kind);
-            if (st) st = schet.setValue(QStringLiteral("Номер"), *number);
-            if (st) st = schet.post();
-            if (st) st = schet.applyUpdates();
-            if (st) st = lines.applyUpdates();
-            if (st) st = tx.commit();
+            if (st || st.kind() != ErrorKind::Duplicate || db.inTransaction()) break;
         }
         if (!st) {
             // The batches are pending again; the document stays new: no kind, number or rates
             // until a save succeeds.
-            schet.locate(QStringLiteral("Код"), m_newKey);
+            schet.locateRowId(m_newRow);
             for (const char *f : {"Номер", "Тип", "нНДС", "нНСП"}) schet.setValue(QString::fromUtf8(f), QVariant());
             schet.post();
-            report(st);
-            return false;
+            return refused(st);
         }
         m_newKey = QVariant();
+        m_newRow = 0;
+        lines.setNewRowsOnly(false);
         // The firm record shows the counter as the database now holds it.
         report(m_data.Rekvesit.refresh());
     } else {

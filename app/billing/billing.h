@@ -77,6 +77,9 @@ protected:
 private:
     bool hasClient() const;
     bool keyTaken(int key, Status &failure);
+    // Inside the save: the new document's key, drawn again for its header and lines when another
+    // desk has taken it since it was opened.
+    Status checkNewKey();
     void showStored();
     void navigate(void (Dataset::*move)());
     void updateNewShet();
@@ -103,6 +106,7 @@ private:
     QPointer<TSchetPage> m_page;
     QPointer<QToolButton> m_btFinds;
     QVariant m_newKey;
+    qint64 m_newRow = 0;   // the header row of the document being entered
 };
 
 } // namespace mirav::billing

@@ -2,16 +2,15 @@
 
 namespace mirav {
 
-Result<bool> clientNumberInUse(Database &db, qint64 number)
+namespace {
+
+struct Ref {
+    QString table, field;
+};
+
+// Whether any of the columns holds `number`, in one statement.
+Result<bool> anyHolds(Database &db, std::initializer_list<Ref> refs, qint64 number)
 {
-    struct Ref {
-        QString table, field;
-    };
-    const Ref refs[] = {{Catalogue::clientTable(), QStringLiteral("№")},
-                        {Catalogue::deviceTable(), QStringLiteral("№Заказчика")},
-                        {QStringLiteral("Платёжка"), QStringLiteral("№Заказчика")},
-                        {QStringLiteral("Счёт"), QStringLiteral("№Заказчика")},
-                        {QStringLiteral("Вызов"), QStringLiteral("КлиентКод")}};
     QStringList parts;
     QVariantList binds;
     for (const Ref &r : refs) {
@@ -30,6 +29,31 @@ Result<bool> clientNumberInUse(Database &db, qint64 number)
     q->finish();
     if (!err) return err;
     return used;
+}
+
+} // namespace
+
+Status lockNumberDraws(Database &db)
+{
+    const QString sqlText = db.dialect().lockNumberDraws();
+    return sqlText.isEmpty() ? Status() : db.exec(sqlText);
+}
+
+Result<bool> clientNumberInUse(Database &db, qint64 number)
+{
+    return anyHolds(db,
+                    {{Catalogue::clientTable(), QStringLiteral("№")},
+                     {Catalogue::deviceTable(), QStringLiteral("№Заказчика")},
+                     {QStringLiteral("Платёжка"), QStringLiteral("№Заказчика")},
+                     {QStringLiteral("Счёт"), QStringLiteral("№Заказчика")},
+                     {QStringLiteral("Вызов"), QStringLiteral("КлиентКод")}},
+                    number);
+}
+
+Result<bool> documentKeyInUse(Database &db, qint64 key)
+{
+    return anyHolds(db, {{QStringLiteral("Счёт"), QStringLiteral("Код")}, {QStringLiteral("ДанныеСчётов"), QStringLiteral("Код")}},
+                    key);
 }
 
 } // namespace mirav

@@ -31,6 +31,8 @@ Result<const FieldDef *> counterField(const QString &firmField)
 // Why the counter cannot give a number; success when it can.
 Status explain(Database &db, const FieldDef &f)
 {
+    // What the settings dialog can put right, told apart from a database that cannot be reached.
+    auto bad = [](const QString &why) { return Status::failure(why, {}, ErrorKind::BadSetting); };
     const QString ridCol = quoteIdentifier(Catalogue::instance().ridColumn(kFirm));
     QSqlQuery *q = nullptr;
     const QString sqlText = QStringLiteral("SELECT ") + quoteIdentifier(f.name) + QStringLiteral(" FROM ") +
@@ -40,12 +42,12 @@ Status explain(Database &db, const FieldDef &f)
         const Status err = db.readError(*q, sqlText);
         q->finish();
         if (!err) return err;
-        return Status::failure(QStringLiteral("В базе данных нет записи реквизитов фирмы (таблица «Фирма» пуста)."));
+        return bad(QStringLiteral("В базе данных нет записи реквизитов фирмы (таблица «Фирма» пуста)."));
     }
     const QVariant v = q->value(0);
     q->finish();
     if (v.isNull() || v.toString().trimmed().isEmpty())
-        return Status::failure(QStringLiteral("Счётчик «%1» в реквизитах фирмы не задан.").arg(f.name));
+        return bad(QStringLiteral("Счётчик «%1» в реквизитах фирмы не задан.").arg(f.name));
     bool whole = false;
     qint64 n = 0;
     if (v.typeId() == QMetaType::Double) {
@@ -57,14 +59,11 @@ Status explain(Database &db, const FieldDef &f)
     }
     // Stored as a text or a fraction, it is no number to count on, even when it reads as one.
     if (!whole || (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int))
-        return Status::failure(QStringLiteral("Счётчик «%1» в реквизитах фирмы не является целым числом («%2»).")
-                                   .arg(f.name, v.toString()));
+        return bad(QStringLiteral("Счётчик «%1» в реквизитах фирмы не является целым числом («%2»).").arg(f.name, v.toString()));
     if (n >= largestOf(f.type))
-        return Status::failure(QStringLiteral("Счётчик «%1» в реквизитах фирмы достиг наибольшего значения (%2).")
-                                   .arg(f.name)
-                                   .arg(n));
+        return bad(QStringLiteral("Счётчик «%1» в реквизитах фирмы достиг наибольшего значения (%2).").arg(f.name).arg(n));
     if (n < 0)
-        return Status::failure(QStringLiteral("Счётчик «%1» в реквизитах фирмы отрицателен (%2).").arg(f.name).arg(n));
+        return bad(QStringLiteral("Счётчик «%1» в реквизитах фирмы отрицателен (%2).").arg(f.name).arg(n));
     return {};
 }
 

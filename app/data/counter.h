@@ -10,7 +10,8 @@ namespace mirav {
 // Raises the counter field `firmField` of `Фирма` by one and returns the new value. Call it inside
 // the saving transaction (begun with TxMode::Immediate); outside one it runs in a transaction of
 // its own. A counter that is empty, not a whole number or at its largest is refused with a
-// message that names the field; callers put what the number is for in front of it.
+// message that names the field (ErrorKind::BadSetting: the settings put it right); callers put
+// what the number is for in front of it. A failing database is told as what it is.
 Result<qint64> takeCounter(Database &db, const QString &firmField);
 
 // The same checks without taking a number: whether the counter could give one now.

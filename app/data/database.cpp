@@ -86,18 +86,28 @@ void Database::restrictToOwner(const QString &filePath)
 #endif
 }
 
-Status Database::openConnection(const QString &path, bool readOnly, bool keepJournalMode)
+QSqlDatabase Database::addConnection(const QString &path, bool readOnly)
 {
-    close();
-    m_damage = Status();
-    const bool pg = m_settings.engine == Engine::PostgreSQL;
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driver(), m_connection);
-    if (pg) {
+    if (m_settings.engine == Engine::PostgreSQL) {
         server::configure(db, m_settings);
     } else {
         db.setDatabaseName(path);
         if (readOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     }
+    return db;
+}
+
+Status Database::openConnection(const QString &path, bool readOnly, bool keepJournalMode)
+{
+    close();
+    m_damage = Status();
+    m_readOnly = readOnly;
+    m_keepJournalMode = keepJournalMode;
+    m_lost = false;
+    m_reconnectFailure = Status();
+    const bool pg = m_settings.engine == Engine::PostgreSQL;
+    QSqlDatabase db = addConnection(path, readOnly);
     if (!db.open()) {
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
@@ -353,8 +363,50 @@ void Database::close()
     }
 }
 
+Status Database::ensureConnected()
+{
+    if (m_depth > 0) return {};
+    if (!m_lost && !dialect().connectionLost(sql())) return {};
+    m_lost = true;
+    // An attempt that waited for a server out of reach answers the statements that follow it
+    // for a moment: one action runs many, and each would wait as long again.
+    if (!m_reconnectFailure.ok() && m_reconnectMs > 1000 && m_sinceReconnect.elapsed() < m_reconnectMs + 2000)
+        return m_reconnectFailure;
+    return reconnect();
+}
+
+Status Database::reconnect()
+{
+    // Statements prepared in the session that ended went with it; its driver goes first, so
+    // that they are not freed one by one on a connection that is no more.
+    QSqlDatabase::removeDatabase(m_connection);
+    for (QSqlQuery *q : std::as_const(m_cache)) delete q;
+    m_cache.clear();
+    QSqlDatabase db = addConnection(m_path, m_readOnly);
+    m_sinceReconnect.start();
+    const bool opened = db.open();
+    m_reconnectMs = m_sinceReconnect.elapsed();
+    if (!opened) {
+        m_reconnectFailure = Status::failure(
+            QStringLiteral("Соединение с базой данных «%1» потеряно, и соединиться с ней заново не удалось. Несохранённое "
+                           "не пропало: когда сервер снова будет доступен, повторите действие.")
+                .arg(m_shownName),
+            db.lastError().text(), ErrorKind::ConnectionLost);
+        return m_reconnectFailure;
+    }
+    m_lost = false;
+    m_reconnectFailure = Status();
+    QSqlQuery q(db);
+    for (const QString &statement : dialect().sessionSetup(m_settings.waitSeconds * 1000, m_readOnly, m_keepJournalMode)) q.exec(statement);
+    const QString told = QStringLiteral("Соединение с базой данных «%1» было потеряно и восстановлено.").arg(m_shownName);
+    if (m_noticeHandler) m_noticeHandler(told);
+    else qInfo().noquote() << told;
+    return {};
+}
+
 Result<QSqlQuery *> Database::prepared(const QString &sqlText)
 {
+    if (Status st = ensureConnected(); !st) return st;
     auto it = m_cache.constFind(sqlText);
     if (it != m_cache.cend()) return *it;
     auto *q = new QSqlQuery(sql());
@@ -374,6 +426,7 @@ Result<QSqlQuery *> Database::prepared(const QString &sqlText)
 
 Status Database::exec(const QString &sqlText, const QVariantList &binds, QSqlQuery **out)
 {
+    if (Status st = ensureConnected(); !st) return st;
     if (!dialect().preparable(sqlText)) {
         if (!binds.isEmpty()) return Status::failure(QStringLiteral("База данных не приняла запрос."), sqlText);
         auto *q = m_cache.value(QString());
@@ -428,37 +481,44 @@ bool Database::isMissingObject(const Status &status) { return !status.ok() && st
 Status Database::failure(const QSqlError &error, const QString &sqlText, bool preparing) const
 {
     const QString detail = error.text() + QStringLiteral(" — ") + sqlText;
-    switch (dialect().classify(error)) {
+    ErrorKind kind = dialect().classify(error);
+    if (kind != ErrorKind::ConnectionLost && dialect().connectionLost(sql())) kind = ErrorKind::ConnectionLost;
+    switch (kind) {
     case ErrorKind::Busy:
         return Status::failure(QStringLiteral("База данных «%1» занята другой программой: та записывает в неё данные и "
                                               "не отпускает её дольше %2 с. Подождите немного и повторите действие; если это "
                                               "повторяется, закройте другие программы, работающие с этой базой.")
                                    .arg(m_shownName)
                                    .arg(m_settings.waitSeconds),
-                               detail);
+                               detail, kind);
     case ErrorKind::ConnectionLost:
-        return Status::failure(QStringLiteral("Соединение с базой данных «%1» потеряно. Проверьте, что сервер работает и "
-                                              "доступен, и запустите программу снова.")
+        m_lost = true;
+        return Status::failure(QStringLiteral("Соединение с базой данных «%1» потеряно. Несохранённое не пропало: "
+                                              "повторите действие, и программа соединится с базой заново.")
                                    .arg(m_shownName),
-                               detail);
+                               detail, kind);
     case ErrorKind::Damaged: {
         const Status damaged = Status::failure(QStringLiteral("База данных «%1» повреждена: часть файла не читается. Восстановите её из "
                                               "резервной копии miravs_дд.мм.гггг.bak, лежащей рядом с программой, и "
                                               "проверьте командой «miravdb check».")
                                    .arg(m_shownName),
-                               detail);
+                               detail, kind);
         if (m_damage.ok()) m_damage = damaged;
         return damaged;
     }
-    case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail);
+    case ErrorKind::MissingObject: return Status::failure(kMissingObject, detail, kind);
     case ErrorKind::TooComplex:
-        return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail);
+        return Status::failure(QStringLiteral("Запрос слишком велик для базы данных: в нём слишком много условий."), detail, kind);
     case ErrorKind::DiskFull:
         return Status::failure(QStringLiteral("Диск, на котором лежит база данных «%1», заполнен. Освободите место и "
                                               "повторите действие.")
                                    .arg(m_shownName),
-                               detail);
-    case ErrorKind::Other: break;
+                               detail, kind);
+    case ErrorKind::Duplicate:
+        return Status::failure(QStringLiteral("Запись не сохранена: такая уже есть в базе данных (возможно, её только что "
+                                              "записал другой пользователь)."),
+                               detail, kind);
+    case ErrorKind::Other: case ErrorKind::BadSetting: break;
     }
     return Status::failure(preparing ? QStringLiteral("База данных не приняла запрос.")
                                      : QStringLiteral("Не удалось записать или прочитать данные."),
@@ -471,6 +531,7 @@ Status Database::begin(TxMode mode)
         ++m_depth;
         return {};
     }
+    if (Status st = ensureConnected(); !st) return st;
     const QString text = dialect().beginTransaction(mode);
     QSqlQuery q(sql());
     if (!q.exec(text)) {
@@ -478,7 +539,7 @@ Status Database::begin(TxMode mode)
         return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
                                    ? QStringLiteral("Не удалось начать запись в базу данных.")
                                    : st.message(),
-                               st.detail());
+                               st.detail(), st.kind());
     }
     m_depth = 1;
     m_doomed = false;
@@ -504,7 +565,7 @@ Status Database::commit()
         return Status::failure(st.message() == QStringLiteral("Не удалось записать или прочитать данные.")
                                    ? QStringLiteral("Не удалось завершить запись в базу данных.")
                                    : st.message(),
-                               st.detail());
+                               st.detail(), st.kind());
     }
     m_depth = 0;
     m_undo.clear();

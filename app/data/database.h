@@ -5,6 +5,7 @@
 #include "schema.h"
 #include "status.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -122,6 +123,9 @@ public:
     using ErrorHandler = std::function<void(const Status &)>;
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     void report(const Status &status) const;
+    // What the user should know though nothing failed: a lost server connection made again.
+    using NoticeHandler = std::function<void(const QString &)>;
+    void setNoticeHandler(NoticeHandler handler) { m_noticeHandler = std::move(handler); }
 
 
     // Owner-only access to a database file or a copy of it; takes rights away, never adds any.
@@ -129,6 +133,11 @@ public:
 
 private:
     Status openConnection(const QString &path, bool readOnly = false, bool keepJournalMode = false);
+    QSqlDatabase addConnection(const QString &path, bool readOnly);
+    // Between transactions, a connection the server ended is made again, with the same session
+    // settings, before the next statement; inside one nothing can be carried over.
+    Status ensureConnected();
+    Status reconnect();
     // The statements that clear a server database of our objects before `create`; refused when
     // it holds tables and `overwrite` is not given.
     Result<QStringList> serverDrops(bool overwrite);
@@ -140,7 +149,14 @@ private:
     ConnectionSettings m_settings;
     QHash<QString, QSqlQuery *> m_cache;
     ErrorHandler m_errorHandler;
+    NoticeHandler m_noticeHandler;
     mutable Status m_damage;
+    bool m_readOnly = false;
+    bool m_keepJournalMode = false;
+    mutable bool m_lost = false;   // the server connection went away; made again at the next statement
+    Status m_reconnectFailure;     // the last attempt's, while it failed
+    QElapsedTimer m_sinceReconnect;   // since the last attempt began
+    qint64 m_reconnectMs = 0;         // how long it took
     int m_depth = 0;
     bool m_doomed = false;
     std::vector<std::function<void()>> m_undo;

@@ -188,6 +188,12 @@ Status Dataset::load() const
     m_rows.reset(*m_def);
     m_cur = -1;
     m_earlier = false;
+    if (m_newRowsOnly) {
+        for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
+            if (passes(*it)) m_rows << *it;
+        m_rows.sortByRid(&Dataset::orderKey);
+        return placeAfterLoad();
+    }
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
     QSet<qint64> seen;
     const Status st = select(0, m_tail, [&](Record &r) {
@@ -218,6 +224,11 @@ Status Dataset::load() const
         if (added)
             m_rows.sortByRid(&Dataset::orderKey);
     }
+    return placeAfterLoad();
+}
+
+Status Dataset::placeAfterLoad() const
+{
     m_cur = m_rows.isEmpty() ? -1 : 0;
     if (m_keepRid)
         for (int i = 0; i < m_rows.size(); ++i)
@@ -620,6 +631,77 @@ Status Dataset::remove()
 bool Dataset::hasPendingChanges() const
 {
     return !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
+}
+
+Result<int> Dataset::renumberPending(const QString &field, const QVariant &from, const QVariant &to)
+{
+    const int col = fieldIndex(field);
+    if (col < 0) return Status::failure(QStringLiteral("В «%1» нет поля «%2».").arg(m_def->name, field));
+    auto coerced = coerceValue(m_def->fields[col], to);
+    if (!coerced) return coerced.status();
+    auto was = coerceValue(m_def->fields[col], from);
+    if (!was) return was.status();
+    if (Status st = autoPost(); !st) return st;
+    int changed = 0;
+    for (Record &r : m_inserts) {
+        if (!sameValue(r.v[col], *was)) continue;
+        r.v[col] = *coerced;
+        computeRow(r);
+        ++changed;
+    }
+    if (changed == 0) return 0;
+    // Read again: the rows shown take the batch as it now is.
+    m_keepRid = currentRowId();
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+    return changed;
+}
+
+bool Dataset::locateRowId(qint64 rowId)
+{
+    ensureLoaded();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.rid(i) == rowId) {
+            moveTo(i);
+            return m_cur == i;
+        }
+    return false;
+}
+
+void Dataset::setNewRowsOnly(bool on)
+{
+    if (m_newRowsOnly == on) return;
+    m_newRowsOnly = on;
+    m_keepRid = isOpen() ? currentRowId() : 0;
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+Result<int> Dataset::dropNewRows(const QString &field, const QVariant &value)
+{
+    const int col = fieldIndex(field);
+    if (col < 0) return Status::failure(QStringLiteral("В «%1» нет поля «%2».").arg(m_def->name, field));
+    auto wanted = coerceValue(m_def->fields[col], value);
+    if (!wanted) return wanted.status();
+    if (m_state == State::Insert && sameValue(m_buf.v[col], *wanted)) cancel();
+    if (Status st = autoPost(); !st) return st;
+    int dropped = 0;
+    for (auto it = m_inserts.begin(); it != m_inserts.end();) {
+        if (sameValue(it->v[col], *wanted)) {
+            it = m_inserts.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped == 0) return 0;
+    m_keepRid = 0;
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+    return dropped;
 }
 
 Status Dataset::applyUpdates()

@@ -72,6 +72,12 @@ public:
     bool setRecNo(int recNo);
     // Moves to the first row whose field equals value (compared as the field's type).
     bool locate(const QString &field, const QVariant &value);
+    // Moves to the row of currentRowId() `rowId` (a new row's too, until it is written).
+    bool locateRowId(qint64 rowId);
+    // Only the new rows not yet written are shown (filtered as usual): a record being entered
+    // whose rows are tied to it by a number another desk may take meanwhile shows none of theirs.
+    void setNewRowsOnly(bool on);
+    bool newRowsOnly() const { return m_newRowsOnly; }
 
     // The current row (the edit buffer while editing).
     QVariant value(const QString &field) const;
@@ -102,6 +108,13 @@ public:
     Status remove();
 
     bool hasPendingChanges() const;
+    // Every new row not yet written whose `field` holds `from` gets `to`: a number drawn again
+    // where it is written follows into the rows that carry it. Stored rows are left alone, also
+    // another desk's that came to hold the same number. Returns how many.
+    Result<int> renumberPending(const QString &field, const QVariant &from, const QVariant &to);
+    // Drops the new rows not yet written whose `field` holds `value` (a record whose first write
+    // failed, taken back whole); stored rows and their edits stay.
+    Result<int> dropNewRows(const QString &field, const QVariant &value);
     // Writes the pending batch (posting a row being edited first) in one transaction. On failure
     // the database is as it was and the batch stays pending.
     Status applyUpdates();
@@ -135,6 +148,7 @@ private:
     // `before` when it is not 0, and of them only the last `limit` when it is not 0 (`more`
     // then tells whether there are rows before those).
     Status select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more = nullptr) const;
+    Status placeAfterLoad() const;   // the current row and the ends, once the rows are in
     void computeRow(Record &r) const;
     static qint64 orderKey(qint64 rid) { return rid < 0 ? (qint64(1) << 62) - rid : rid; }
     bool passes(const Record &r) const { return m_filter.isEmpty() || m_filter.matches(r.v); }
@@ -166,6 +180,7 @@ private:
     mutable qint64 m_rowsRead = 0;
     int m_tail = 0;
     mutable bool m_earlier = false;   // rows before the first one held are still to be read
+    bool m_newRowsOnly = false;
     int m_beforeInsert = -1;
 
     Status m_refusal;      // set by an editor during aboutToPost

@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include "money.h"
+#include "server.h"
 
 #include <QDate>
 #include <QTime>
@@ -63,12 +64,16 @@ public:
         default: break;
         }
         const QString text = error.databaseText();
+        if (text.startsWith(QStringLiteral("UNIQUE constraint failed"))) return ErrorKind::Duplicate;
         if (text.startsWith(QStringLiteral("no such "))) return ErrorKind::MissingObject;
         if (text.contains(QStringLiteral("too large")) || text.contains(QStringLiteral("too many")) ||
             text.contains(QStringLiteral("too big")) || text.contains(QStringLiteral("stack overflow")))
             return ErrorKind::TooComplex;
         return ErrorKind::Other;
     }
+
+    bool connectionLost(const QSqlDatabase &) const override { return false; }
+    QString lockNumberDraws() const override { return {}; }
 
     QString driver() const override { return QStringLiteral("QSQLITE"); }
     QStringList sessionSetup(int waitMs, bool readOnly, bool keepJournalMode) const override
@@ -127,12 +132,17 @@ public:
         if (state == QLatin1String("42P01") || state == QLatin1String("42703")) return ErrorKind::MissingObject;
         if (state == QLatin1String("54001") || state == QLatin1String("54000")) return ErrorKind::TooComplex;
         if (state == QLatin1String("53100")) return ErrorKind::DiskFull;
+        if (state == QLatin1String("23505")) return ErrorKind::Duplicate;
         if (state.startsWith(QLatin1String("XX"))) return ErrorKind::Damaged;
         if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
             (state.isEmpty() && error.type() == QSqlError::ConnectionError))
             return ErrorKind::ConnectionLost;
         return ErrorKind::Other;
     }
+
+    bool connectionLost(const QSqlDatabase &db) const override { return server::connectionLost(db); }
+    // A lock of the session's own, held to the end of the transaction; the number is ours.
+    QString lockNumberDraws() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(7340561)"); }
 
     QString driver() const override { return QStringLiteral("QPSQL"); }
     QStringList sessionSetup(int waitMs, bool readOnly, bool) const override

@@ -3,7 +3,9 @@
 // else asks the dialect, never which engine it is on.
 
 #include "schema.h"
+#include "status.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -14,17 +16,6 @@ namespace mirav {
 enum class TxMode {
     Deferred,    // takes the write lock at the first write
     Immediate,   // takes it at once: a transaction that reads before it writes cannot be overtaken
-};
-
-// What a failed statement means for whoever reads the message.
-enum class ErrorKind {
-    Other,
-    Busy,            // another program holds the lock longer than we wait
-    Damaged,         // the file cannot be read as a database
-    MissingObject,   // a table, view or field the statement names is not there
-    TooComplex,      // the engine's limits refuse the statement
-    DiskFull,
-    ConnectionLost,  // the server went away under an open connection
 };
 
 class Dialect {
@@ -49,6 +40,14 @@ public:
     // Taken inside the transaction of a schema upgrade, after its begin: a desk starting meanwhile
     // waits for it. Empty where beginning the transaction already takes the write lock.
     virtual QString upgradeLock() const = 0;
+
+    // Whether the connection is known to be gone: what the server sent since the last statement
+    // (a notice that it ends the session) is read first. An embedded file is never lost.
+    virtual bool connectionLost(const QSqlDatabase &db) const = 0;
+    // A statement that makes the saving transaction the only one drawing random numbers (client
+    // numbers, document keys) until it ends, so that one checked free stays free until written;
+    // empty where the transaction's write lock already does.
+    virtual QString lockNumberDraws() const = 0;
 
     // Whether the statement can be prepared; one that cannot (the server's DDL) runs as it
     // stands, and takes no bound values.

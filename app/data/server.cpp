@@ -15,6 +15,10 @@
 
 #include <libpq-fe.h>
 
+#ifndef Q_OS_WIN
+#include <poll.h>
+#endif
+
 namespace mirav::server {
 
 namespace {
@@ -96,25 +100,51 @@ void configure(QSqlDatabase &db, const ConnectionSettings &s)
 }
 
 namespace {
-PGconn *connectionOf(const QSqlDatabase &db)
+// Whether something waits to be read on the socket, without waiting for it.
+bool readable(int socket)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(socket);
+    return true;
+#else
+    if (socket < 0) return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+#endif
+}
+
+PGconn *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver's handle is the PGconn, named by the struct behind the typedef.
     const char *type = handle.isValid() ? handle.typeName() : nullptr;
-    if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)) return *static_cast<PGconn *const *>(handle.data());
+    if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
+        return *static_cast<PGconn *const *>(handle.data());
     return nullptr;
 }
 } // namespace
 
 QString describe(const QSqlDatabase &db)
 {
-    if (PGconn *c = connectionOf(db)) return described(c);
+    if (PGconn *c = handleOf(db)) return described(c);
     return db.databaseName();
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen()) return false;
+    PGconn *c = handleOf(db);
+    if (!c) return false;
+    // A session ended by the server leaves its last words and then the closed socket to be
+    // read, one read each; a live one has nothing waiting, mostly, and is not read at all.
+    for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK && readable(PQsocket(c)); ++i)
+        if (!PQconsumeInput(c)) break;
+    return PQstatus(c) != CONNECTION_OK;
 }
 
 Status copyIn(const QSqlDatabase &db, const QString &statement, const QByteArray &rows)
 {
-    PGconn *c = connectionOf(db);
+    PGconn *c = handleOf(db);
     const QString failed = QStringLiteral("Не удалось записать строки в базу данных на сервере.");
     if (!c) return Status::failure(failed, QStringLiteral("no server connection for ") + statement);
     auto resultError = [&](PGresult *r) {

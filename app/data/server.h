@@ -18,6 +18,10 @@ namespace server {
 // Puts the settings into a QPSQL connection; whatever they leave empty follows libpq.
 void configure(QSqlDatabase &db, const ConnectionSettings &settings);
 
+// Whether the connection has gone: the server ended the session (a restart, an administrator)
+// or the network dropped it. Reads what the server sent meanwhile without waiting for more.
+bool connectionLost(const QSqlDatabase &db);
+
 // "«mirav» на сервере localhost:5432", as messages name an open connection.
 QString describe(const QSqlDatabase &db);
 

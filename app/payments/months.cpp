@@ -58,12 +58,14 @@ Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label)
     if (st && first) st = cell.setValue(QStringLiteral("ДатаМ"), *first);
     if (st) st = cell.post();
     if (!st) cell.cancel();
+    // Another desk showing the same device wrote the month first: its row is the one.
+    if (st.kind() == ErrorKind::Duplicate) return cell.refresh();
     return st;
 }
 
-Status ensureMonthRows(Dataset &scratch, const QVariant &device)
+namespace {
+Status addMissingMonths(Dataset &scratch, const QVariant &device)
 {
-    if (device.isNull()) return {};
     const QDate first = *monthLabelDate(cellLabel(0));
     if (Status st = scratch.setFilter(QStringLiteral("[Код] = '") + numberText(device) + QStringLiteral("' and [ДатаМ] > #") +
                                       formatDate(first.addDays(-1)) + u'#');
@@ -88,6 +90,17 @@ Status ensureMonthRows(Dataset &scratch, const QVariant &device)
     }
     Status st = scratch.applyUpdates();
     if (!st) scratch.cancelUpdates();
+    return st;
+}
+} // namespace
+
+Status ensureMonthRows(Dataset &scratch, const QVariant &device)
+{
+    if (device.isNull()) return {};
+    // Another desk showing the same device may add its months at the same moment: what it wrote
+    // is read, and only the rest added.
+    Status st = addMissingMonths(scratch, device);
+    if (st.kind() == ErrorKind::Duplicate) st = addMissingMonths(scratch, device);
     return st;
 }
 

@@ -222,6 +222,10 @@ TBaza::TBaza(Database &db, QWidget *parent)
         if (Status st = m_data->Rekvesit.refresh(); !st) reportError(st);
     });
     m_db.setErrorHandler([this](const Status &st) { reportError(st); });
+    // Told once the action that met it has run its course.
+    m_db.setNoticeHandler([this](const QString &text) {
+        QTimer::singleShot(0, this, [this, text]() { Asker::current().inform(this, kTitle, text); });
+    });
     qApp->installEventFilter(this);
     Interfejs(true);
 }
@@ -230,6 +234,7 @@ TBaza::~TBaza()
 {
     waitForBackup();
     m_db.setErrorHandler({});
+    m_db.setNoticeHandler({});
     // Controls bound to the datasets go before the datasets do.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -1006,13 +1011,15 @@ void TBaza::NewKlientClick()
     const bool numbered = firm.value(QStringLiteral("АвтоДоговор")).toBool();
     if (numbered) {
         if (Status st = checkCounter(m_db, QStringLiteral("Договор№")); !st) {
-            Asker::current().inform(this, kTitle, contractNumberRefused(st));
+            if (st.kind() == ErrorKind::BadSetting) Asker::current().inform(this, kTitle, contractNumberRefused(st));
+            else reportError(st);
             return;
         }
     }
 
     m_juredich->setChecked(false);
     JuredichClick();
+    const QVariant previous = d.Klient.isEmpty() ? QVariant() : d.Klient.value(QStringLiteral("№"));
     clearTabs();
     m_inserting = true;
     auto fail = [this, &d](const Status &st) {
@@ -1020,6 +1027,7 @@ void TBaza::NewKlientClick()
         d.Klient.cancel();
         m_inserting = false;
         m_contractRow = 0;
+        m_newClient = 0;
         updateStatus();
     };
     if (Status st = d.Klient.insert(); !st) return fail(st);
@@ -1034,16 +1042,24 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());
 
-    const int number = newClientNumber(
-        Clock::current().now(), [](int n) { return int(QRandomGenerator::global()->bounded(n)); },
-        [this](int n) { return clientNumberTaken(n); });
+    const int number = newClientNumber(Clock::current().now(), randomBelow, [this](int n) { return clientNumberTaken(n); });
     if (number == 0) return fail(Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика.")));
     d.Klient.setValue(QStringLiteral("№"), number);
     if (Status st = d.Klient.post(); !st) return fail(st);
+    m_newClient = number;
     if (numbered) m_contractRow = d.Klient.currentRowId();
 
     d.KKM.setFilter(QStringLiteral("№Заказчика = ") + QString::number(number));
     NewKKMClick();
+    // The client and its first device are written before the refresh shows them: the write may
+    // draw the number again, and the refresh must show the client under the number it got, not
+    // another desk's client under the one drawn first. A failed write takes the creation back
+    // whole, rather than leaving it to whichever save comes next.
+    if (d.KKM.isEmpty()) return dropNewClient(previous);
+    if (Status st = writeRegister(); !st) {
+        reportError(st);
+        return dropNewClient(previous);
+    }
     updateStatus();
 
     if (base != BaseType::KKM) {
@@ -1065,6 +1081,53 @@ void TBaza::NewKlientClick()
     EditDanie(true);
     // The operator starts with the client's name.
     findChild<QLineEdit *>(QStringLiteral("NameKlient"))->setFocus();
+}
+
+void TBaza::dropNewClient(const QVariant &previous)
+{
+    DataModule &d = *m_data;
+    const struct {
+        Dataset *ds;
+        const char *field;
+    } carriers[] = {{&d.KKM, "№Заказчика"}, {&d.Plata, "№Заказчика"}, {&d.Klient, "№"}};
+    for (const auto &c : carriers)
+        if (auto dropped = c.ds->dropNewRows(QString::fromUtf8(c.field), m_newClient); !dropped) reportError(dropped.status());
+    m_newClient = 0;
+    m_contractRow = 0;
+    m_inserting = false;
+    if (!previous.isNull()) d.Klient.locate(QStringLiteral("№"), previous);
+    updateStatus();
+}
+
+Status TBaza::checkNewClientNumber()
+{
+    // Drawn when the client was created and checked only now that no other desk draws: one may
+    // have written the same number since.
+    if (Status st = lockNumberDraws(m_db); !st) return st;
+    Status failure;
+    auto taken = [this, &failure](int n) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = clientNumberInUse(m_db, n);
+        if (!used) failure = used.status();
+        return !used || *used;
+    };
+    if (!taken(m_newClient)) return {};
+    if (!failure.ok()) return failure;
+    const int number = newClientNumber(Clock::current().now(), randomBelow, taken);
+    if (!failure.ok()) return failure;
+    if (number == 0) return Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика."));
+    DataModule &d = *m_data;
+    const struct {
+        Dataset *ds;
+        const char *field;
+    } carriers[] = {{&d.Klient, "№"}, {&d.KKM, "№Заказчика"}, {&d.Plata, "№Заказчика"}};
+    for (const auto &c : carriers)
+        if (auto moved = c.ds->renumberPending(QString::fromUtf8(c.field), m_newClient, number); !moved) return moved.status();
+    m_newClient = number;
+    // Its devices and documents are shown by its number.
+    for (Dataset *ds : {&d.KKM, &d.Plata})
+        if (Status st = ds->setFilter(perClientFilter(QStringLiteral("№Заказчика"), number)); !st) return st;
+    return {};
 }
 
 Status TBaza::writeDevices()
@@ -1107,11 +1170,27 @@ Status TBaza::writeRegister()
         if (ds->isEditing() || ds->hasPendingChanges()) pending = true;
     // The save runs at every refresh; with nothing to write it must not take the write lock.
     if (!pending) return {};
+    // A new client's number written by another desk while this one wrote it: drawn again.
+    Status st;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        st = writeRegisterOnce();
+        if (st || st.kind() != ErrorKind::Duplicate || m_newClient == 0 || m_db.inTransaction()) break;
+    }
+    return st;
+}
+
+Status TBaza::writeRegisterOnce()
+{
+    DataModule &d = *m_data;
     Transaction tx(m_db, TxMode::Immediate);
     if (!tx) return tx.status();
+    if (m_newClient != 0)
+        if (Status st = checkNewClientNumber(); !st) return st;
     if (m_contractRow != 0 && d.Klient.currentRowId() == m_contractRow) {
         const auto contract = takeCounter(m_db, QStringLiteral("Договор№"));
-        if (!contract) return Status::failure(contractNumberRefused(contract.status()), contract.status().detail());
+        if (!contract && contract.status().kind() == ErrorKind::BadSetting)
+            return Status::failure(contractNumberRefused(contract.status()), contract.status().detail());
+        if (!contract) return contract.status();
         Status st = d.Klient.setValue(QStringLiteral("Договор№"), *contract);
         if (st) st = d.Klient.post();
         if (!st) return st;
@@ -1120,6 +1199,7 @@ Status TBaza::writeRegister()
     if (Status st = writeDevices(); !st) return st;
     if (Status st = d.Plata.applyUpdates(); !st) return st;
     if (Status st = tx.commit(); !st) return st;
+    m_newClient = 0;
     if (m_contractRow != 0 && !d.Klient.hasPendingChanges()) {
         m_contractRow = 0;
         // The firm record read at start still holds the old counter; show the new one.
@@ -1143,6 +1223,7 @@ bool TBaza::btSaveClick()
         BusyCursor busy;
         const int tab = m_tabs->currentIndex();
         if (tab >= 0) m_tabs->setTabText(tab, deviceTabName(d.KKM.text(QStringLiteral("Модель"))));
+        const QVariant client = d.Klient.value(QStringLiteral("№"));
         for (Dataset *ds : d.oplata) {
             ds->close();
             ds->open();
@@ -1151,7 +1232,8 @@ bool TBaza::btSaveClick()
             ds->close();
             if (Status o = ds->open(); !o) reportError(o);
         }
-        d.Klient.last();
+        // The client just created: the newest in the table may be another desk's.
+        if (client.isNull() || !d.Klient.locate(QStringLiteral("№"), client)) d.Klient.last();
         // Reopening went back to the first device; the selected tab and the month cells show
         // the one just edited.
         if (tab > 0) d.KKM.setRecNo(tab + 1);
@@ -1170,6 +1252,7 @@ void TBaza::offerReread(const Status &conflict)
         return;
     DataModule &d = *m_data;
     m_contractRow = 0;
+    m_newClient = 0;
     m_inserting = false;
     for (Dataset *ds : {&d.Klient, &d.KKM, &d.Plata}) {
         ds->cancelUpdates();

@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -168,6 +169,9 @@ public:
     QTabBar *tabs() const { return m_tabs; }
     QMenu *systemMenu() const { return m_systemMenu; }
 
+    // The draw of a new client number's last digit: a number from 0 to n - 1.
+    std::function<int(int)> randomBelow = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+
     // The hidden lists behind the billing grid's pick lists: service names (with the debt lines
     // of the refresh) and prices.
     QStringList ListDUslug, ListCUslug;
@@ -211,6 +215,12 @@ private:
     // Clients, devices and payment documents in one transaction; a new client's contract number
     // is taken inside it.
     Status writeRegister();
+    Status writeRegisterOnce();
+    // Inside the register save: the number of the client being created, drawn again when another
+    // desk has taken it since; its devices and documents follow.
+    Status checkNewClientNumber();
+    // A new client whose first write failed goes, with its devices; `previous` is shown again.
+    void dropNewClient(const QVariant &previous);
     // Someone else changed what the register save was writing: offers to read it all again.
     void offerReread(const Status &conflict);
     // The row count of KKMcount: every device of the open view.
@@ -252,6 +262,7 @@ private:
     bool m_lockedHintShown = false;
     int m_deviceTotal = -1;
     qint64 m_contractRow = 0;   // the new client that gets the next contract number when written
+    int m_newClient = 0;        // the number of the client being created, until it is written
 
     // Controls the operations work on; every one also carries its name as objectName.
     QList<FieldBinding *> m_lockable;   // locked outside edit mode

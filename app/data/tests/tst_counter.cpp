@@ -161,6 +161,68 @@ private Q_SLOTS:
         QVERIFY(!clients.hasPendingChanges());
     }
 
+    // A batch whose transaction was committed is done with: a later transaction rolled back
+    // does not bring it back as pending (it would be written twice).
+    void committedBatchStaysWritten()
+    {
+        test::TestDb t;
+        Dataset clients(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(clients.open().ok());
+        QVERIFY(clients.insert().ok());
+        QVERIFY(clients.setValue("№", 5).ok());
+        QVERIFY(clients.post().ok());
+        {
+            Transaction tx(t.db(), TxMode::Immediate);
+            QVERIFY(clients.applyUpdates().ok());
+            QVERIFY(tx.commit().ok());
+        }
+        {
+            Transaction tx(t.db(), TxMode::Immediate);
+            t.exec("INSERT INTO \"Журнал\" (\"Действие\") VALUES ('a')");
+        }
+        QVERIFY(!clients.hasPendingChanges());
+        QCOMPARE(clients.recordCount(), 1);
+        QVERIFY(clients.insert().ok());
+        QVERIFY(clients.setValue("№", 6).ok());
+        QVERIFY(clients.applyUpdates().ok());
+        QCOMPARE(t.joined("SELECT \"№\" FROM \"Заказчики\" ORDER BY 1"), QStringLiteral("5,6"));
+    }
+
+    // A batch given back by a rolled-back transaction is still checked against the row as it
+    // was read: what another desk wrote meanwhile is neither overwritten nor lost.
+    void rolledBackBatchKeepsItsGuard()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Адрес\") VALUES (7, 'Иванов', 'ул. Пушкина, 1')");
+        Database other;
+        QVERIFY(other.open(t.path(), t.settings()).ok());
+        Dataset clients(t.db(), "Klient", "Заказчики", Dataset::Writes::Batch);
+        QVERIFY(clients.open().ok());
+        QVERIFY(clients.setValue("Имя", "Петров").ok());
+        {
+            Transaction tx(t.db(), TxMode::Immediate);
+            QVERIFY(clients.applyUpdates().ok());
+        }
+        QVERIFY(clients.hasPendingChanges());
+
+        // Another column changed elsewhere: the retry writes only what this desk changed.
+        QVERIFY(other.exec("UPDATE \"Заказчики\" SET \"Адрес\" = 'ул. Баумана, 2'").ok());
+        QVERIFY(clients.applyUpdates().ok());
+        QCOMPARE(t.scalar("SELECT \"Имя\" || ' / ' || \"Адрес\" FROM \"Заказчики\"").toString(),
+                 QStringLiteral("Петров / ул. Баумана, 2"));
+
+        // The same column changed elsewhere: a conflict, and the other desk's value stays.
+        QVERIFY(clients.refresh().ok());
+        QVERIFY(clients.setValue("Имя", "Смирнов").ok());
+        {
+            Transaction tx(t.db(), TxMode::Immediate);
+            QVERIFY(clients.applyUpdates().ok());
+        }
+        QVERIFY(other.exec("UPDATE \"Заказчики\" SET \"Имя\" = 'Сидоров'").ok());
+        QVERIFY(Dataset::isConflict(clients.applyUpdates()));
+        QCOMPARE(t.scalar("SELECT \"Имя\" FROM \"Заказчики\"").toString(), QStringLiteral("Сидоров"));
+    }
+
     // An inner failure dooms the outer transaction: its commit writes nothing.
     void innerRollbackDoomsTheOuter()
     {

@@ -130,12 +130,14 @@ private Q_SLOTS:
             while (w && w->parentWidget() != &b) w = w->parentWidget();
             return w;
         };
-        QWidget *beforeLogin = nullptr;
+        // The veil is gone once the login ends: what covered the name is read while it is shown.
+        QString beforeLogin;
         bool veilCovers = false;
         int pageBefore = -1, pageAfterKeys = -1, dialogsDuringLogin = 0;
         f.asker.onDialog = [&](QDialog *d) {
-            beforeLogin = shownAtName();
-            veilCovers = b.isVeiled() && beforeLogin && beforeLogin->geometry() == b.rect();
+            QWidget *cover = shownAtName();
+            beforeLogin = cover && cover != name->parentWidget() ? cover->objectName() : QString();
+            veilCovers = b.isVeiled() && cover && cover->geometry() == b.rect();
             pageBefore = notebook->property("currentIndex").toInt();
             QTest::keyClick(&b, Qt::Key_F2);
             QTest::keyClick(&b, Qt::Key_P, Qt::ControlModifier);
@@ -147,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(QTest::qWaitFor([&] { return b.firstActivationDone() && !b.isVeiled(); }, 5000));
         QVERIFY(veilCovers);
-        QVERIFY(beforeLogin != name->parentWidget() && beforeLogin->objectName() == u"LoginVeil");
+        QCOMPARE(beforeLogin, QStringLiteral("LoginVeil"));
         QCOMPARE(pageAfterKeys, pageBefore);
         QCOMPARE(dialogsDuringLogin, 1);
         QVERIFY(b.findChild<QWidget *>("LoginVeil") == nullptr);
