@@ -627,20 +627,26 @@ int main(int argc, char **argv)
     }
     db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"БазаТИП\" = 0, "
                            "\"СообщениеПоверки\" = 0"));
-    // The shared clients: working cash-register contracts with a device and a name of their own.
+    // The shared clients: working cash-register contracts with a device. The demo's names repeat,
+    // so each gets a mark of its own that no other name begins with: a search finds that client.
     QJsonArray pool;
     {
         QSqlQuery *q = nullptr;
-        db.exec(QStringLiteral("SELECT c.\"№\", c.\"Имя\" FROM \"Klient\" c WHERE (SELECT count(*) FROM \"Заказчики\" o "
-                               "WHERE o.\"Имя\" = c.\"Имя\") = 1 ORDER BY c.\"№\""),
-                {}, &q);
+        db.exec(QStringLiteral("SELECT c.\"№\", c.\"Имя\" FROM \"Klient\" c ORDER BY c.\"№\""), {}, &q);
         while (q->next() && pool.size() < o.shared) {
             QJsonObject c;
             c[QStringLiteral("number")] = q->value(0).toInt();
-            c[QStringLiteral("name")] = q->value(1).toString();
+            c[QStringLiteral("name")] = QStringLiteral("%1 (%2)").arg(q->value(1).toString()).arg(pool.size() + 1, 2, 10, QLatin1Char('0'));
             pool << c;
         }
         q->finish();
+        for (const QJsonValue c : std::as_const(pool))
+            if (Status st = db.exec(QStringLiteral("UPDATE \"Заказчики\" SET \"Имя\" = ? WHERE \"№\" = ?"),
+                                    {c[QStringLiteral("name")].toString(), c[QStringLiteral("number")].toInt()});
+                !st) {
+                out << st.toString() << '\n';
+                return 1;
+            }
     }
     if (pool.isEmpty()) {
         out << "no clients to share\n";
