@@ -125,6 +125,7 @@ public:
             else archive();
             settle();
         }
+        lookBetween();
     }
 
     QJsonObject results() const
@@ -166,23 +167,27 @@ private:
     // One user command, timed; the messages it brought are looked at afterwards.
     template <class F> auto timed(const QString &kind, F &&f)
     {
+        lookBetween();
         const int before = m_asker.asked.size();
         QElapsedTimer t;
         t.start();
         if constexpr (std::is_void_v<decltype(f())>) {
             f();
             m_samples[kind].push_back(t.nsecsElapsed() / 1e6);
-            lookAtMessages(before);
+            lookAtMessages(kind, before);
+            m_seen = m_asker.asked.size();
         } else {
             auto r = f();
             m_samples[kind].push_back(t.nsecsElapsed() / 1e6);
-            lookAtMessages(before);
+            lookAtMessages(kind, before);
+            m_seen = m_asker.asked.size();
             return r;
         }
     }
 
-    // Counts the messages shown since `from`; true when one of them was a conflict.
-    bool lookAtMessages(int from)
+    // Counts the messages shown since `from`, by the action that brought them; true when one of
+    // them was a conflict.
+    bool lookAtMessages(const QString &kind, int from)
     {
         bool conflict = false;
         for (int i = from; i < m_asker.asked.size(); ++i) {
@@ -193,10 +198,16 @@ private:
                 // The desk answered "Да" to reading the data again.
                 if (text.contains(QStringLiteral("Обновить данные сейчас"))) ++m_reread;
             }
-            ++m_messages[text.section(u'\n', 0, 0).left(160)];
+            ++m_messages[kind + QStringLiteral(": ") + text.section(u'\n', 0, 0).left(160)];
         }
         m_lastConflict = conflict;
         return conflict;
+    }
+    // Messages brought by the steps between timed commands (typing, a tab chosen).
+    void lookBetween()
+    {
+        if (m_asker.asked.size() > m_seen) lookAtMessages(QStringLiteral("between actions"), m_seen);
+        m_seen = m_asker.asked.size();
     }
     bool conflictSince(int from)
     {
@@ -421,6 +432,7 @@ private:
     int m_conflicts = 0, m_reread = 0, m_retried = 0, m_retriedSaved = 0;
     bool m_lastConflict = false;
     int m_paymentNo = 0, m_edits = 0;
+    int m_seen = 0;   // messages counted so far
     QJsonArray m_payments, m_bills;
     QJsonObject m_skipped;
 };
@@ -835,8 +847,22 @@ int main(int argc, char **argv)
         const qint64 number = p[QStringLiteral("number")].toVariant().toLongLong();
         if (scalar(QStringLiteral("SELECT count(*) FROM \"Платёжка\" WHERE \"№Заказчика\" = ? AND \"Номер\" = ? AND \"Дата\" = ? AND \"Документ\" = ?"),
                    {p[QStringLiteral("client")].toInt(), number, date, p[QStringLiteral("kind")].toString()})
-                .toInt() != 1)
-            ++docsMissing;
+                .toInt() != 1) {
+            // The first few are shown with what the database holds under the number.
+            if (++docsMissing <= 3) {
+                QSqlQuery *q = nullptr;
+                QStringList held;
+                if (db.exec(QStringLiteral("SELECT \"№Заказчика\", \"Номер\", \"Дата\", \"Документ\" FROM \"Платёжка\" WHERE \"Номер\" = ?"), {number}, &q))
+                    while (q->next())
+                        held << QStringLiteral("%1/%2/%3/%4").arg(q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString());
+                if (q) q->finish();
+                out << QStringLiteral("  not stored: client %1, number %2, %3, «%4»; held under the number: %5\n")
+                           .arg(p[QStringLiteral("client")].toInt())
+                           .arg(number)
+                           .arg(p[QStringLiteral("date")].toString(), p[QStringLiteral("kind")].toString(),
+                                held.isEmpty() ? QStringLiteral("nothing") : held.join(QStringLiteral("; ")));
+            }
+        }
         for (const QJsonValue m : p[QStringLiteral("months")].toArray()) {
             ++monthsShown;
             const QString key = QString::number(p[QStringLiteral("device")].toInt()) + u'/' + m.toString();

@@ -117,6 +117,9 @@ Status stampMonth(Dataset &cell, const MonthStamp &s)
     if (st)
         if (const auto first = monthLabelDate(s.label)) st = cell.setValue(QStringLiteral("ДатаМ"), *first);
     if (st) st = cell.post();
+    // Refused (another desk paid the month meanwhile): the stamp is taken back, or every later
+    // post of the cell would try it again and tell the same refusal at each move.
+    if (!st) cell.cancel();
     return st;
 }
 
