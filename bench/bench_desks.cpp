@@ -268,7 +268,8 @@ private:
         if (data().KKM.isEmpty()) return skip(QStringLiteral("payment: no device"));
         timed(QStringLiteral("page: payments (F3)"), [&] { button("btnOlpata")->click(); });
         const int from = m_asker.asked.size();
-        const QString number = QString::number(m_id * 1000000 + ++m_paymentNo);
+        // The number field takes seven digits: a desk's numbers stay below 100,000 of its own.
+        const QString number = QString::number(m_id * 100000 + ++m_paymentNo);
         const QString date = formatDate(QDate::currentDate());
         timed(QStringLiteral("payment: \"Создать\""), [&] { page.ToolButton27->click(); });
         QTest::keyClicks(page.NomerPlata, number);
@@ -293,7 +294,7 @@ private:
             doc[QStringLiteral("client")] = c.number;
             doc[QStringLiteral("device")] = device.toInt();
             doc[QStringLiteral("kind")] = kind;
-            doc[QStringLiteral("number")] = number.toLongLong();
+            doc[QStringLiteral("number")] = page.NomerPlata->text().toLongLong();
             doc[QStringLiteral("date")] = QDate::currentDate().toString(Qt::ISODate);
             doc[QStringLiteral("typed")] = int(months.size());
             doc[QStringLiteral("months")] = saved;
