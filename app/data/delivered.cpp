@@ -40,6 +40,16 @@ const Service kServices[] = {
 };
 } // namespace
 
+QString defaultReminderText()
+{
+    initDataResources();
+    QFile text(QStringLiteral(":/data/reminder.txt"));
+    text.open(QIODevice::ReadOnly);
+    QString t = QString::fromUtf8(text.readAll());
+    while (t.endsWith(u'\n')) t.chop(1);
+    return t;
+}
+
 QStringList requiredServiceNames()
 {
     return {QStringLiteral("ТО ККМ"), QStringLiteral("ТО весов"), QStringLiteral("ТО счётчиков"),
@@ -62,7 +72,7 @@ Status createDatabase(Database &db, const QString &path, bool overwrite, const C
         "Название", "Адрес", "Телефон", "ИНН", "КПП", "РасС", "КорС", "Банк", "Бик", "Email", "Директор",
         "ГлавБух", "Оператор", "ЗаголовокПисьма", "ДоговорККМ", "fontSizeKKM", "АвтоДоговор", "Договор№",
         "Счёт№", "СчётФактура№", "Акт№", "ПлТребование", "Накладная№", "НДС", "НсП", "ЕжемесячнаяОплата",
-        "БазаТИП", "СообщениеПоверки", "Резервирование", "РезервДней"};
+        "БазаТИП", "СообщениеПоверки", "Резервирование", "РезервДней", "ТекстНапоминания"};
     const QVariantList firmValues = {
         QStringLiteral("ООО «Техсервис-Казань»"),
         QStringLiteral("420021, г. Казань, ул. Парижской Коммуны, д. 24, оф. 3"),
@@ -77,7 +87,7 @@ Status createDatabase(Database &db, const QString &path, bool overwrite, const C
         QStringLiteral("Сафин Р. М."),
         QStringLiteral("Гарипова Л. Х."),
         QStringLiteral("Николаева Е. А."),
-        1, contractText, 9, 1, 0, 0, 0, 0, 0, 0, 22, 0, 1, 0, 1, 1, 10};
+        1, contractText, 9, 1, 0, 0, 0, 0, 0, 0, 22, 0, 1, 0, 1, 1, 10, defaultReminderText()};
     QStringList cols, marks;
     for (const QString &f : firmFields) {
         cols << quoteIdentifier(f);

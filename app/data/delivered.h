@@ -8,6 +8,9 @@ namespace mirav {
 
 Status createDatabase(Database &db, const QString &path, bool overwrite, const ConnectionSettings &settings = {});
 
+// Our wording of the reminder of a debt, the firm's `ТекстНапоминания` until it is edited.
+QString defaultReminderText();
+
 // The services the program looks up by name; each must be in the price list.
 QStringList requiredServiceNames();
 

@@ -206,7 +206,8 @@ Catalogue::Catalogue()
                                  fd("Акт№", F::Integer), fd("ПлТребование", F::Integer), fd("Накладная№", F::Integer),
                                  fd("НДС", F::Integer), fd("НсП", F::Integer), fd("ЕжемесячнаяОплата", F::Boolean),
                                  fd("БазаТИП", F::SmallInt), fd("СообщениеПоверки", F::Boolean),
-                                 fd("Резервирование", F::Boolean), fd("РезервДней", F::Integer)});
+                                 fd("Резервирование", F::Boolean), fd("РезервДней", F::Integer),
+                                 fd("ТекстНапоминания", F::Memo)});
     const RowSourceDef journal = table("Журнал", {fd("Дата", F::Date), fd("Время", F::Time), fd("Действие", F::Text),
                                                   fd("Пользователь", F::Text)});
     m_sources << journal;

@@ -17,12 +17,26 @@
 
 #include "upgrade.h"
 
+#include "delivered.h"
+
 namespace mirav {
+
+namespace {
+
+// 1 → 2: the reminder of a debt, in our wording until the firm writes its own.
+Status toVersion2(SchemaChange &c)
+{
+    const QString firm = QStringLiteral("Фирма"), text = QStringLiteral("ТекстНапоминания");
+    if (Status st = c.addField(firm, fieldDef(text, FieldType::Memo)); !st) return st;
+    return c.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(quoteIdentifier(firm), quoteIdentifier(text)), {defaultReminderText()});
+}
+
+} // namespace
 
 const QVector<SchemaStep> &programSchemaSteps()
 {
     static const QVector<SchemaStep> steps = {
-        // {2, QStringLiteral("…what version 2 adds…"), toVersion2},
+        {2, QStringLiteral("поле «ТекстНапоминания» в «Фирма»"), toVersion2},
     };
     return steps;
 }

@@ -99,6 +99,23 @@ Layout buildIshodPismo()
     return b.build();
 }
 
+Layout buildLetters(const QString &name, const QString &source)
+{
+    const Layout letter = buildIshodPismo();
+    Layout l(name);
+    l.setTitle(letter.title());
+    l.page() = letter.page();
+    l.setDatasets(letter.datasets());
+    l.setDataSource(source);
+    for (const Band &b : letter.bands()) {
+        Band each(BandKind::Detail, b.name(), b.height());
+        each.setForceNewPage(true);
+        each.elements() = b.elements();
+        l.bands() << each;
+    }
+    return l;
+}
+
 void prepareLetter(Layout &l, Dataset &firm, const Letter &letter)
 {
     const auto f = [&firm](const char *name) { return firm.text(QString::fromUtf8(name)); };

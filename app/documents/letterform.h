@@ -27,6 +27,9 @@ QString letterDateLine(const QString &date, const QVariant &number);
 QStringList letterBody(const QString &text, bool guarantee, const QString &director, const QString &chiefAccountant);
 
 report::Layout buildIshodPismo();
+// The same letter once for every row of the data source `source`, each on a page of its own; a
+// before-print handler of its band "QRBand1" prepares each letter (prepareLetter) from its row.
+report::Layout buildLetters(const QString &name, const QString &source);
 // Sets every value the letter prints from the letter and the firm record. Without the
 // letterhead its texts, rule and logo are left out; the date and number line always prints.
 void prepareLetter(report::Layout &layout, Dataset &firm, const Letter &letter);

@@ -150,6 +150,17 @@ RunResult TPechat::Preview(const QString &name)
     return RunResult::Done;
 }
 
+RunResult TPechat::Preview(const QString &name, const PreviewCommand &command)
+{
+    auto doc = [&] {
+        BusyCursor busy;
+        return produce(name);
+    }();
+    if (!doc) { tell(doc.status()); return RunResult::Failed; }
+    if (doc->isEmpty()) return RunResult::Empty;
+    return output().previewWith(*doc, command) ? RunResult::Done : RunResult::Cancelled;
+}
+
 RunResult TPechat::Print(const QString &name)
 {
     auto doc = [&] {

@@ -81,6 +81,9 @@ public:
 
     // Shows the document and returns when the window is closed.
     report::RunResult Preview(const QString &name);
+    // The same with a command of the caller's in the window: Done when the command was done,
+    // Cancelled when the window was closed without it.
+    report::RunResult Preview(const QString &name, const report::PreviewCommand &command);
     // Straight to the default printer.
     report::RunResult Print(const QString &name);
     Status SavePdf(const QString &name, const QString &path);

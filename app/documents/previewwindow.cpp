@@ -23,6 +23,7 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
     : QDialog(parent), m_doc(std::move(doc)), m_messenger(std::move(messenger)),
       m_previewPrinter(QPrinter::HighResolution), m_printer(QPrinter::HighResolution)
 {
+    setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("Предварительный просмотр — %1").arg(m_doc.title));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setModal(true);
@@ -47,7 +48,7 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
     connect(m_redraw, &QTimer::timeout, this, &PreviewWindow::redrawForZoom);
     m_view->installEventFilter(this);
 
-    auto *bar = new QToolBar(this);
+    auto *bar = m_bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto add = [&](QStyle::StandardPixmap icon, const QString &text, const QKeySequence &key, auto slot,
                          bool withText = false) {
@@ -76,7 +77,7 @@ PreviewWindow::PreviewWindow(Document doc, Messenger messenger, QWidget *parent)
     bar->addSeparator();
     add(QStyle::SP_FileDialogDetailedView, QStringLiteral("Печать..."), QKeySequence(QKeySequence::Print), [this] { printDocument(); }, true);
     add(QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить в PDF..."), QKeySequence(QKeySequence::Save), [this] { saveAsPdf(); }, true);
-    bar->addSeparator();
+    m_beforeClose = bar->addSeparator();
     add(QStyle::SP_DialogCloseButton, QStringLiteral("Закрыть"), QKeySequence(), [this] { accept(); }, true);
 
     auto *layout = new QVBoxLayout(this);
@@ -106,6 +107,32 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
     // A page fitted to the view takes another zoom when the window is resized.
     if (watched == m_view && event->type() == QEvent::Resize) m_redraw->start();
     return QDialog::eventFilter(watched, event);
+}
+
+void PreviewWindow::addCommand(const PreviewCommand &command)
+{
+    m_command = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), command.text, this);
+    m_command->setObjectName(QStringLiteral("PreviewCommand"));
+    m_bar->insertAction(m_beforeClose, m_command);
+    if (auto *button = qobject_cast<QToolButton *>(m_bar->widgetForAction(m_command))) {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+    }
+    const auto run = command.run;
+    const QString doneText = command.doneText;
+    connect(m_command, &QAction::triggered, this, [this, run, doneText] {
+        std::optional<Document> done = run();
+        if (!done) return;
+        m_commandDone = true;
+        m_command->setEnabled(false);
+        if (!doneText.isEmpty()) m_command->setText(doneText);
+        m_doc = std::move(*done);
+        m_printer.setDocName(m_doc.title);
+        m_view->updatePreview();
+        updatePageLabel();
+    });
 }
 
 int PreviewWindow::pageCount() const { return m_view->pageCount(); }

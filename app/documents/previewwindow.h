@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QPrinter>
 
+class QAction;
 class QLabel;
 class QPrintPreviewWidget;
 class QTimer;
+class QToolBar;
 
 namespace mirav::report {
 
@@ -18,6 +20,13 @@ class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
     PreviewWindow(Document doc, Messenger messenger, QWidget *parent = nullptr);
+
+    // A command of the caller's before "Закрыть"; once done, its document is shown and the
+    // command is disabled.
+    void addCommand(const PreviewCommand &command);
+    QAction *commandAction() const { return m_command; }
+    bool commandDone() const { return m_commandDone; }
+    const Document &document() const { return m_doc; }
 
     int pageCount() const;
     int currentPage() const;   // 1-based
@@ -43,6 +52,10 @@ private:
     QPrinter m_printer;
     QPrintPreviewWidget *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
+    QToolBar *m_bar = nullptr;
+    QAction *m_beforeClose = nullptr;
+    QAction *m_command = nullptr;
+    bool m_commandDone = false;
     QTimer *m_redraw = nullptr;
     double m_drawnZoom = 0;
 };

@@ -34,6 +34,14 @@ void ScreenOutput::preview(const Document &doc)
     Asker::current().exec(&window);
 }
 
+bool ScreenOutput::previewWith(const Document &doc, const PreviewCommand &command)
+{
+    PreviewWindow window(doc, m_messenger, QApplication::activeWindow());
+    window.addCommand(command);
+    Asker::current().exec(&window);
+    return window.commandDone();
+}
+
 RunResult ScreenOutput::print(const Document &doc)
 {
     const QString name = m_defaultPrinter();

@@ -12,6 +12,7 @@ public:
     explicit ScreenOutput(Messenger messenger, std::function<QString()> defaultPrinter = {});
 
     void preview(const Document &doc) override;
+    bool previewWith(const Document &doc, const PreviewCommand &command) override;
     // With no default printer the user is told so and nothing is printed.
     RunResult print(const Document &doc) override;
 

@@ -7,6 +7,7 @@
 #include "bankstatement.h"
 #include "database.h"
 #include "dataset.h"
+#include "debts.h"
 
 #include <QHash>
 #include <QPair>
@@ -16,13 +17,7 @@
 
 namespace mirav::payments {
 
-// A client's months as the spreading sees them.
-struct MonthRow {
-    QString label;          // Месяц
-    QDate first;            // ДатаМ
-    bool open = true;       // Оплата is empty: neither paid nor marked as owing nothing
-    bool stored = true;     // false: a month of the grid the device has no row for yet
-};
+// A client's months as the spreading sees them (MonthRow: debts.h).
 struct DeviceMonths {
     QVariant device;        // Аппараты.№
     QString model;

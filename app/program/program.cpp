@@ -4,6 +4,7 @@
 #include "billing.h"
 #include "busycursor.h"
 #include "documents.h"
+#include "dolzhniki.h"
 #include "field.h"
 #include "logo.h"
 #include "payments.h"
@@ -27,6 +28,7 @@ Program::~Program()
     m_billing.reset();
     m_payments.reset();
     m_vypiska.reset();
+    m_dolzhniki.reset();
     m_registerDialogs.reset();
     m_users.reset();
     m_baza.reset();
@@ -53,6 +55,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_payments->install();
     p->m_vypiska = std::make_unique<payments::TVypiska>(baza);
     p->m_vypiska->install();
+    p->m_dolzhniki = std::make_unique<payments::TDolzhniki>(baza, *p->m_pechat);
+    p->m_dolzhniki->install();
     p->m_billing = std::make_unique<billing::TBilling>(baza);
     p->m_billing->install();
     p->m_documents = std::make_unique<TDocuments>(baza, *p->m_pechat);

@@ -16,7 +16,7 @@ class TDocuments;
 class TLogo;
 class UsersComponent;
 class RegisterDialogsComponent;
-namespace payments { class TPayments; class TVypiska; }
+namespace payments { class TPayments; class TVypiska; class TDolzhniki; }
 namespace billing { class TBilling; }
 namespace settings { class TSettings; }
 namespace field { class TField; }
@@ -36,6 +36,7 @@ public:
     RegisterDialogsComponent &registerDialogs() { return *m_registerDialogs; }
     payments::TPayments &payments() { return *m_payments; }
     payments::TVypiska &vypiska() { return *m_vypiska; }
+    payments::TDolzhniki &dolzhniki() { return *m_dolzhniki; }
     billing::TBilling &billing() { return *m_billing; }
     settings::TSettings &settings() { return *m_settings; }
     TDocuments &documents() { return *m_documents; }
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<RegisterDialogsComponent> m_registerDialogs;
     std::unique_ptr<payments::TPayments> m_payments;
     std::unique_ptr<payments::TVypiska> m_vypiska;
+    std::unique_ptr<payments::TDolzhniki> m_dolzhniki;
     std::unique_ptr<billing::TBilling> m_billing;
     std::unique_ptr<settings::TSettings> m_settings;
     std::unique_ptr<TDocuments> m_documents;

@@ -74,6 +74,7 @@ component::Settings noSettings;
 component::Documents noDocuments;
 component::RegisterDialogs noRegisterDialogs;
 component::BankStatements noBankStatements;
+component::DebtorsWindow noDebtorsWindow;
 
 const QString kTitle = QStringLiteral("Мирав");
 
@@ -198,7 +199,8 @@ TBaza::TBaza(Database &db, QWidget *parent)
       m_db(db), m_data(std::make_unique<DataModule>(db)), m_session(std::make_unique<Session>(*m_data)),
       m_grid(&noMonthGrid), m_debts(&noDebts), m_payments(&noPaymentPage), m_billing(&noBillingPage),
       m_field(&noFieldService), m_users(&noUsers), m_settings(&noSettings), m_documents(&noDocuments),
-      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements)
+      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements),
+      m_debtorList(&noDebtorsWindow)
 {
     setObjectName(QStringLiteral("Baza"));
     setWindowTitle(kTitle);
@@ -249,6 +251,7 @@ void TBaza::install(component::Settings *c) { m_settings = c ? c : &noSettings; 
 void TBaza::install(component::Documents *c) { m_documents = c ? c : &noDocuments; }
 void TBaza::install(component::RegisterDialogs *c) { m_dialogs = c ? c : &noRegisterDialogs; }
 void TBaza::install(component::BankStatements *c) { m_bank = c ? c : &noBankStatements; }
+void TBaza::install(component::DebtorsWindow *c) { m_debtorList = c ? c : &noDebtorsWindow; }
 void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 
 // ---------------------------------------------------------------------------------------------
@@ -664,6 +667,8 @@ void TBaza::buildMenus()
             [this]() { m_documents->printContract(); });
     connect(item(dokumets, QStringLiteral("N18"), QStringLiteral("Заявление")), &QAction::triggered, this,
             [this]() { m_documents->printApplication(); });
+    connect(item(dokumets, QStringLiteral("mnDolzhniki"), QStringLiteral("Должники...")), &QAction::triggered, this,
+            [this]() { m_debtorList->showDebtors(); });
     QMenu *groups = submenu(dokumets, QStringLiteral("mnGruppy"), QStringLiteral("Группы "));
     groups->menuAction()->setVisible(false);
     for (const auto &[name, text] : {std::pair{"N12", "Счета-фактуры"}, std::pair{"N14", "Платёжные требования"},
@@ -871,21 +876,26 @@ void TBaza::mnKKMClick() { switchRegister(BaseType::KKM); }
 void TBaza::mnVesuClick() { switchRegister(BaseType::Vesy); }
 void TBaza::mnSchetchikClick() { switchRegister(BaseType::Schetchiki); }
 
-void TBaza::switchRegister(BaseType base)
+QString TBaza::unsavedDocuments() const
 {
     QString unsaved;
     if (m_billing->schetSaveEnabled()) unsaved = m_billing->vuborSchetText();
     if (m_payments->savePlataEnabled()) unsaved += QStringLiteral(" документ ") + m_payments->documentPlataText();
-    if (!unsaved.isEmpty()) {
+    return unsaved;
+}
+
+bool TBaza::switchRegister(BaseType base)
+{
+    if (const QString unsaved = unsavedDocuments(); !unsaved.isEmpty()) {
         Asker::current().inform(this, QStringLiteral("Смена базы"),
                                 QStringLiteral("Невозможен переход в другую базу пока не сохраните ") + unsaved + u'!');
-        return;
+        return false;
     }
     const QString previous = m_btnmBaza->text();
     m_btnmBaza->setText(baseCaption(base));
     if (!btArhivClick()) {
         m_btnmBaza->setText(previous);
-        return;
+        return false;
     }
     forVesuInterfejs(base == BaseType::KKM);
     if (base == BaseType::Schetchiki) {
@@ -893,6 +903,40 @@ void TBaza::switchRegister(BaseType base)
         m_mehanik->setEnabled(true);
         m_dataZav->setText(QStringLiteral("Дата зав."));
     }
+    return true;
+}
+
+bool TBaza::showClient(BaseType base, const QVariant &number)
+{
+    const QString title = QStringLiteral("Переход к заказчику");
+    QStringList unsaved;
+    if (const QString documents = unsavedDocuments().trimmed(); !documents.isEmpty()) unsaved << documents;
+    if (m_inserting || !m_btnDog->isEnabled()) unsaved << QStringLiteral("нового заказчика");
+    if (!unsaved.isEmpty()) {
+        Asker::current().inform(this, title, QStringLiteral("Невозможен переход к другому заказчику, пока не сохраните ") +
+                                                 unsaved.join(QStringLiteral(" и ")) + u'!');
+        return false;
+    }
+    if (number.isNull()) return false;
+    DataModule &d = *m_data;
+    if (m_juredich->isChecked() && !(d.Klient.locate(QStringLiteral("№"), number))) {
+        const QSignalBlocker quiet(m_juredich);
+        m_juredich->setChecked(false);
+        if (Status st = d.Klient.setFilter(QString()); !st) reportError(st);
+    }
+    if (registerKind() != base || isArchive()) {
+        {
+            const QSignalBlocker quiet(m_btBaza);
+            m_btBaza->setChecked(true);
+        }
+        if (!switchRegister(base)) return false;
+    }
+    if (!d.Klient.locate(QStringLiteral("№"), number)) {
+        Asker::current().inform(this, title, QStringLiteral("Заказчика №%1 нет среди договоров реестра %2.").arg(number.toString(), baseCaption(base)));
+        return false;
+    }
+    updateStatus();
+    return true;
 }
 
 void TBaza::forVesuInterfejs(bool cashRegister)

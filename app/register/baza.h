@@ -63,6 +63,7 @@ public:
     void install(component::Documents *c);
     void install(component::RegisterDialogs *c);
     void install(component::BankStatements *c);
+    void install(component::DebtorsWindow *c);
     // The splash window, closed at the first activation and reused as the about box.
     void setLogo(TLogo *logo);
 
@@ -112,6 +113,11 @@ public:
     bool btArhivClick();
     // The same, with `place` choosing the client shown (on the reopened Klient) before the refresh.
     bool reopenViews(const std::function<void(Dataset &klient)> &place);
+    // Shows the client of that number in the working part of the register, as another window
+    // asks for it: the register is switched and the legal-entity filter released when they hide
+    // it. False, after telling why, while a document or a new client is being entered, or when
+    // the client is not there.
+    bool showClient(BaseType base, const QVariant &number);
     // Pages.
     void btnDogClick();
     void btnSchetClick();
@@ -195,7 +201,10 @@ private:
     QWidget *buildBottomBar();
     void buildMenus();
     void bind(QWidget *control, Dataset &ds, const QString &field, bool lockable = true);
-    void switchRegister(BaseType base);
+    // False (after telling why) while a document is being entered: the register must not change.
+    bool switchRegister(BaseType base);
+    // The documents being entered, as a message names them; empty when none.
+    QString unsavedDocuments() const;
     void setPageButtonsEnabled(bool enabled);
     bool keyPreview(QKeyEvent *k);
     void reportError(const Status &st);
@@ -241,6 +250,7 @@ private:
     component::Documents *m_documents;
     component::RegisterDialogs *m_dialogs;
     component::BankStatements *m_bank;
+    component::DebtorsWindow *m_debtorList;
 
     QPointer<TLogo> m_logo;
     std::unique_ptr<StartupBackup> m_backup;

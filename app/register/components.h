@@ -164,6 +164,14 @@ public:
     virtual void loadBankStatement() {}
 };
 
+// The list of debtors and their reminder letters (payments).
+class DebtorsWindow {
+public:
+    virtual ~DebtorsWindow() = default;
+    // "Должники..." in the menu "Документы".
+    virtual void showDebtors() {}
+};
+
 // The register's own dialogs that come later: search and the archive dialog.
 class RegisterDialogs {
 public:

@@ -84,8 +84,8 @@ QWidget *page(std::initializer_list<QWidget *> boxes, int stretchBox = -1)
 
 } // namespace
 
-TOptius::TOptius(TBaza &baza, UsersUi &users, TtxtDogovors &editor)
-    : QDialog(&baza), m_baza(baza), m_data(baza.data()), m_editor(editor)
+TOptius::TOptius(TBaza &baza, UsersUi &users, TtxtDogovors &editor, TtxtDogovors &reminderEditor)
+    : QDialog(&baza), m_baza(baza), m_data(baza.data()), m_editor(editor), m_reminderEditor(reminderEditor)
 {
     setObjectName(QStringLiteral("Optius"));
     setWindowTitle(kTitle);
@@ -408,7 +408,20 @@ QWidget *TOptius::buildContractPage()
     g->addWidget(caption(QStringLiteral("Размер шрифта:"), SizeFontDog), 1, 0);
     g->addWidget(SizeFontDog, 1, 1);
     g->setColumnStretch(2, 1);
-    return page({box});
+
+    QGroupBox *reminder = group(QStringLiteral("Напоминание о долге"), QStringLiteral("GroupNapominanie"));
+    btnTextNapom = new QPushButton(QStringLiteral("Текст напоминания"));
+    btnTextNapom->setObjectName(QStringLiteral("btnTextNapom"));
+    connect(btnTextNapom, &QPushButton::clicked, this, &TOptius::btnTextNapomClick);
+    auto *hint = new QLabel(QStringLiteral("Письмо-напоминание должнику (окно «Должники...»). В фигурных скобках — поля: "
+                                           "{[Имя]}, {[Договор№]}, {[ДоговорДата]}, {[Долг]}, {[ДолгПрописью]}, {[МесяцыДолга]}."));
+    hint->setObjectName(QStringLiteral("LabelNapominanie"));
+    hint->setWordWrap(true);
+    auto *r = new QGridLayout(reminder);
+    r->addWidget(btnTextNapom, 0, 0);
+    r->addWidget(hint, 1, 0, 1, 3);
+    r->setColumnStretch(2, 1);
+    return page({box, reminder});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -547,6 +560,7 @@ void TOptius::btnLogoClick()
 }
 
 void TOptius::btnTextClick() { m_editor.showEditor(); }
+void TOptius::btnTextNapomClick() { m_reminderEditor.showEditor(); }
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard

@@ -38,7 +38,7 @@ class TOptius : public QDialog {
     Q_OBJECT
 public:
     // Created hidden when the program starts, on the first page.
-    TOptius(TBaza &baza, UsersUi &users, TtxtDogovors &editor);
+    TOptius(TBaza &baza, UsersUi &users, TtxtDogovors &editor, TtxtDogovors &reminderEditor);
 
     // Journal line, start-up list and layout buttons from the firm record, dependants, then the
     // dialog modally (through the asker). The rights check is the caller's.
@@ -78,6 +78,7 @@ public:
     // "Текст договора"
     QPushButton *btnText;
     QLineEdit *SizeFontDog;
+    QPushButton *btnTextNapom;    // the text of a reminder of a debt
     QPushButton *btnOk, *btnCancel;
 
     // The line edit bound to a field of the firm record, by the field's name.
@@ -89,6 +90,7 @@ public:
     void btnClearUslugiClick();   // "Очистить"
     void btnLogoClick();          // "Добавить / Изменить"
     void btnTextClick();          // "Текст"
+    void btnTextNapomClick();     // "Текст напоминания"
 
 public Q_SLOTS:
     void accept() override;   // "ОК"
@@ -119,6 +121,7 @@ private:
     TBaza &m_baza;
     DataModule &m_data;
     TtxtDogovors &m_editor;
+    TtxtDogovors &m_reminderEditor;
     QList<FieldBinding *> m_bindings;
 };
 

@@ -9,7 +9,9 @@ namespace mirav::settings {
 TSettings::TSettings(TBaza &baza, UsersUi &users) : m_baza(baza)
 {
     m_txtDogovors = new TtxtDogovors(baza.data().Rekvesit, &baza);
-    m_optius = new TOptius(baza, users, *m_txtDogovors);
+    m_txtNapominania = new TtxtDogovors(baza.data().Rekvesit, &baza, QStringLiteral("ТекстНапоминания"),
+                                        QStringLiteral("Текст напоминания о долге"), QStringLiteral("txtNapominania"));
+    m_optius = new TOptius(baza, users, *m_txtDogovors, *m_txtNapominania);
 }
 
 TSettings::~TSettings()
@@ -17,6 +19,7 @@ TSettings::~TSettings()
     m_baza.install(static_cast<component::Settings *>(nullptr));
     delete m_optius;
     delete m_txtDogovors;
+    delete m_txtNapominania;
 }
 
 void TSettings::install() { m_baza.install(static_cast<component::Settings *>(this)); }

@@ -35,10 +35,12 @@ public:
 
     TOptius *Optius() const { return m_optius; }
     TtxtDogovors *txtDogovors() const { return m_txtDogovors; }
+    TtxtDogovors *txtNapominania() const { return m_txtNapominania; }
 
 private:
     TBaza &m_baza;
     QPointer<TtxtDogovors> m_txtDogovors;
+    QPointer<TtxtDogovors> m_txtNapominania;
     QPointer<TOptius> m_optius;
 };
 

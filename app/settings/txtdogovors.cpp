@@ -8,10 +8,16 @@
 
 namespace mirav {
 
-TtxtDogovors::TtxtDogovors(Dataset &firm, QWidget *mainWindow) : QDialog(mainWindow), m_mainWindow(mainWindow)
+TtxtDogovors::TtxtDogovors(Dataset &firm, QWidget *mainWindow)
+    : TtxtDogovors(firm, mainWindow, QStringLiteral("ДоговорККМ"), QStringLiteral("Содержимое договора"), QStringLiteral("txtDogovors"))
 {
-    setObjectName(QStringLiteral("txtDogovors"));
-    setWindowTitle(QStringLiteral("Содержимое договора"));
+}
+
+TtxtDogovors::TtxtDogovors(Dataset &firm, QWidget *mainWindow, const QString &field, const QString &caption, const QString &name)
+    : QDialog(mainWindow), m_mainWindow(mainWindow)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -22,7 +28,7 @@ TtxtDogovors::TtxtDogovors(Dataset &firm, QWidget *mainWindow) : QDialog(mainWin
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_binding = new FieldBinding(&firm, QStringLiteral("ДоговорККМ"), Memo1);
+    m_binding = new FieldBinding(&firm, field, Memo1);
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -68,6 +68,8 @@ inline QString contractPrinted() { return QStringLiteral("Печать дого�
 inline QString applicationPrinted() { return QStringLiteral("Печать заявления в налоговую"); }
 inline QString lettersOpened() { return QStringLiteral("Создание исходящих писем"); }
 inline QString letterDeleted() { return QStringLiteral("Удаление исходящего письма"); }
+// letters: "12 писем".
+inline QString remindersCreated(const QString &letters) { return QStringLiteral("Создание напоминаний: ") + letters; }
 // caption: the plan window's caption.
 inline QString planShown(const QString &caption) { return QStringLiteral("Редактирование: ") + caption; }
 // mechanic: the mechanic number as typed in the call dialog.

@@ -44,6 +44,7 @@ inline constexpr Right PrintSchet = Right::AllButMechanic;     // ToolButton37
 inline constexpr Right PrintDogovor = Right::AllButMechanic;   // N15 "Договор"
 inline constexpr Right PrintZajavlenie = Right::AllButMechanic;   // N18 "Заявление"
 inline constexpr Right Ishodiashie = Right::AllButMechanic;    // N16 "Исходящие письма..."
+inline constexpr Right Dolzhniki = Right::AllButMechanic;      // "Должники..." and its reminder letters
 inline constexpr Right Vizov = Right::AllButMechanic;          // mnVizov "Вызов"
 inline constexpr Right Optius = Right::Settings;               // "Настройки..." and N12, N14, N26
 inline constexpr Right Vypiska = Right::Settings;              // "Выписка банка..."

@@ -1,6 +1,7 @@
 #include "importjet.h"
 
 #include "dates.h"
+#include "delivered.h"
 #include "jetfile.h"
 #include "money.h"
 #include "passwords.h"
@@ -273,11 +274,15 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             QVector<int> from;   // old column per field
             QVector<const FieldDef *> defs;
             QSet<int> taken;
+            QHash<int, QVariant> ours;   // fields the old base cannot have, given our default
             for (const FieldDef &f : def.fields) {
                 int c = -1;
                 for (int k = 0; k < jt.columns.size(); ++k)
                     if (folded(jt.columns[k].name) == folded(f.name)) { c = k; break; }
-                if (c < 0) {
+                if (c < 0 && table == QStringLiteral("Фирма") && f.name == QStringLiteral("ТекстНапоминания")) {
+                    ours.insert(int(fields.size()), defaultReminderText());
+                    report.notes << QStringLiteral("%1: поля «%2» в старой базе нет, в нём наш текст напоминания о долге.").arg(table, f.name);
+                } else if (c < 0) {
                     report.notes << QStringLiteral("%1: поля «%2» в старой базе нет, оно оставлено %3.")
                                         .arg(table, f.name, f.type == FieldType::Boolean ? QStringLiteral("равным False") : QStringLiteral("пустым"));
                     if (f.type != FieldType::Boolean) continue;
@@ -329,7 +334,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                 }
                 for (int i = 0; i < fields.size(); ++i) {
                     const FieldDef &f = *defs[i];
-                    const QVariant raw = from[i] < 0 ? QVariant() : row.value(from[i]);
+                    const QVariant raw = from[i] < 0 ? ours.value(i) : row.value(from[i]);
                     if (logo && f.type == FieldType::Picture && !raw.isNull()) {
                         const QByteArray image = imageFromOle(raw.toByteArray());
                         if (image.isEmpty() && !raw.toByteArray().isEmpty()) {

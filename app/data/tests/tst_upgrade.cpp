@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "clock.h"
+#include "delivered.h"
 #include "testdb.h"
 #include "upgrade.h"
 
@@ -273,6 +274,8 @@ private Q_SLOTS:
         Rows after = rowsOf(db, shape);
         after[QStringLiteral("Журнал")].removeIf([](const QString &row) { return row.contains(QStringLiteral("Обновление базы данных")); });
         QCOMPARE(after, before);
+        // The reminder of a debt reads as in a new database until the firm writes its own.
+        QCOMPARE(column(db, "SELECT \"ТекстНапоминания\" FROM \"Фирма\""), QVariantList{defaultReminderText()});
         QCOMPARE(schemaShape(db), schemaShape(fresh.db()));
         QCOMPARE(db.missingObjects(), QStringList());
         QCOMPARE(db.looseFlags(), QStringList());
@@ -359,10 +362,12 @@ private Q_SLOTS:
                 return c.exec(QStringLiteral("INSERT INTO \"Проба\" (\"Имя\") VALUES (?)"), {QString(100000, u'я')});
             };
         } else {
-            // Opened as the upgrade opens it: a file in its own journal mode stays in it.
-            Database db;
-            QVERIFY(db.open(old.path, old.settings, Database::Access::Upgrade).ok());
-            refuseFirmUpdates(db);
+            // Made in the middle of the step, so that the program's own steps before it may change
+            // "Фирма" as they need to.
+            middle = [](SchemaChange &c) {
+                refuseFirmUpdates(c.db());
+                return Status();
+            };
         }
         Rows before;
         QMap<QString, QStringList> shape;

@@ -273,8 +273,10 @@ private Q_SLOTS:
                                                        "сотрудника можно установить свой профиль доступа с различными "
                                                        "ограничениями."}
                                         << QStringList{};
-        QTest::newRow("Текст договора") << 8 << "Текст договора" << QStringList{"Договор ККМ"}
-                                        << QStringList{"Текст", "Размер шрифта:"}
+        QTest::newRow("Текст договора") << 8 << "Текст договора" << QStringList{"Договор ККМ", "Напоминание о долге"}
+                                        << QStringList{"Текст", "Размер шрифта:", "Текст напоминания",
+                                                       "Письмо-напоминание должнику (окно «Должники...»). В фигурных скобках — поля: "
+                                                       "{[Имя]}, {[Договор№]}, {[ДоговорДата]}, {[Долг]}, {[ДолгПрописью]}, {[МесяцыДолга]}."}
                                         << QStringList{"Размер шрифта:=fontSizeKKM"};
     }
     void pagesShowTheirTextsAndFields()
@@ -795,14 +797,30 @@ private Q_SLOTS:
         QCOMPARE(f.stored("Логотип").toByteArray(), Fixture::bytesOf(good));
     }
 
-    void contractEditorIsCentredAndKeepsItsText()
+    // The contract's text and the reminder's, each in the same editor beside the other.
+    void textEditorsAreCentredAndKeepTheirTexts_data()
     {
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("contract") << false << "ДоговорККМ" << "Содержимое договора" << "Дополнение. 1. ПРЕДМЕТ ДОГОВОРА";
+        QTest::newRow("reminder") << true << "ТекстНапоминания" << "Текст напоминания о долге"
+                                  << "Дополнение.     По договору № {[Договор№]} от {[ДоговорДата]}";
+    }
+    void textEditorsAreCentredAndKeepTheirTexts()
+    {
+        QFETCH(bool, reminder);
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(QString, stored);
         Fixture f;
         f.open();
-        TtxtDogovors *editor = f.program->settings().txtDogovors();
+        TtxtDogovors *editor = reminder ? f.program->settings().txtNapominania() : f.program->settings().txtDogovors();
         f.editorScript = [&](TtxtDogovors &e) {
-            QCOMPARE(e.windowTitle(), QStringLiteral("Содержимое договора"));
-            QCOMPARE(e.Memo1->toPlainText(), f.stored("ДоговорККМ").toString());
+            QCOMPARE(&e, editor);
+            QCOMPARE(e.windowTitle(), caption);
+            QCOMPARE(e.Memo1->toPlainText(), f.stored(field).toString());
             QCOMPARE(e.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(e.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QVERIFY(e.findChildren<QPushButton *>().isEmpty());
@@ -813,13 +831,13 @@ private Q_SLOTS:
         };
         f.settings([&](TOptius &d) {
             d.TreeView1->setCurrentItem(d.TreeView1->topLevelItem(8));
-            d.btnText->click();
+            (reminder ? d.btnTextNapom : d.btnText)->click();
             QVERIFY(!editor->isVisible());
-            QVERIFY(f.held("ДоговорККМ").toString().startsWith("Дополнение. "));
+            QVERIFY(f.held(field).toString().startsWith("Дополнение. "));
             retype(d.SizeFontDog, "11");
             d.btnOk->click();
         });
-        QVERIFY(f.stored("ДоговорККМ").toString().startsWith("Дополнение. 1. ПРЕДМЕТ ДОГОВОРА"));
+        QVERIFY2(f.stored(field).toString().startsWith(stored), qPrintable(f.stored(field).toString().left(80)));
         QCOMPARE(f.stored("fontSizeKKM").toInt(), 11);
     }
 
