@@ -3,12 +3,9 @@
 // "Удалить" to the refreshed window, a keystroke in the search text to the refreshed window (the
 // 50 ms timer left out) in both modes, the first showing of the pop-up and a mode switch.
 
-#include "asker.h"
-#include "baza.h"
 #include "benchutil.h"
 #include "deletus.h"
-#include "demo.h"
-#include "program.h"
+#include "programfixture.h"
 #include "registerdialogs.h"
 
 #include <QApplication>
@@ -18,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -71,38 +67,20 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
     Figures fig[2];
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        auto counts = createDemoDatabase(path, {clients, 7, today});
-        if (!counts) {
-            out << counts.status().toString() << '\n';
-            return 1;
-        }
-        out << QStringLiteral("demo %1 clients: %2 devices\n").arg(clients).arg(counts->devices);
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0"));
-        ScriptedAsker asker;
-        ScopedAsker scoped(&asker);
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        TBaza &baza = program.value()->baza();
-        RegisterDialogsComponent &dialogs = program.value()->registerDialogs();
-        baza.FormActivate();
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
+        out << QStringLiteral("demo %1 clients: %2 devices\n").arg(clients).arg(fx.demo.devices);
+        fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}});
+        TBaza &baza = fx.open();
+        RegisterDialogsComponent &dialogs = fx.program->registerDialogs();
         Figures &f = fig[k++];
         QElapsedTimer t;
 
         // Database ↔ archive.
-        QToolButton *btBaza = baza.findChild<QToolButton *>(QStringLiteral("btBaza"));
-        QToolButton *btArhiv = baza.findChild<QToolButton *>(QStringLiteral("btArhiv"));
+        QToolButton *btBaza = fx.button(QStringLiteral("btBaza"));
+        QToolButton *btArhiv = fx.button(QStringLiteral("btArhiv"));
         QVector<double> toArchive, toBase;
         for (int i = 0; i < 15; ++i) {
             t.start();
@@ -119,14 +97,14 @@ int main(int argc, char **argv)
                    .arg(f.toBase, 0, 'f', 1);
 
         // "Удалить", "Выбраный аппарат", "Да": the second device of clients spread over the view.
-        asker.onDialog = [](QDialog *d) {
+        fx.asker.onDialog = [](QDialog *d) {
             auto *deletus = static_cast<TDeletus *>(d);
             deletus->RadioButton1->setChecked(true);
             deletus->btYes->click();
             return deletus->result();
         };
         QVector<double> archiving;
-        QToolButton *udalit = baza.findChild<QToolButton *>(QStringLiteral("Udalit"));
+        QToolButton *udalit = fx.button(QStringLiteral("Udalit"));
         DataModule &d = baza.data();
         for (int i = 0; i < 20; ++i) {
             d.Klient.setRecNo(1 + i * d.Klient.recordCount() / 20);
@@ -147,7 +125,7 @@ int main(int argc, char **argv)
         // The pop-up.
         TFinds &finds = dialogs.finds();
         t.start();
-        baza.findChild<QToolButton *>(QStringLiteral("btFinds"))->click();
+        fx.button(QStringLiteral("btFinds"))->click();
         f.firstShow = ms(t);
         // Names and models to type, picked at random (the device rows are first read by the switch).
         auto pick = [](Dataset &ds, const QString &field) {

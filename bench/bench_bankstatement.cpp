@@ -13,6 +13,7 @@
 #include "dates.h"
 #include "demo.h"
 #include "program.h"
+#include "programfixture.h"
 #include "statementreview.h"
 #include "vypiska.h"
 
@@ -26,7 +27,6 @@
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <ctime>
@@ -195,45 +195,26 @@ int main(int argc, char **argv)
     if (args.value(0) == QStringLiteral("--write")) return writeDemo(out, args.value(1), args.value(2, QStringLiteral("50")).toInt());
     if (args.value(0) == QStringLiteral("--show")) return show(app, out, args.value(1), args.value(2));
 
-    QTemporaryDir dir;
     const QDate today = QDate::currentDate();
-    const QString demo = dir.filePath(QStringLiteral("demo.mdb"));
-    {
-        QElapsedTimer t;
-        t.start();
-        auto counts = createDemoDatabase(demo, {10000, 7, today});
-        if (!counts) {
-            out << counts.status().toString() << '\n';
-            return 1;
-        }
-        out << QStringLiteral("demo 10000 clients: %1 devices, %2 month rows, %3 payment documents (%4 s)\n")
-                   .arg(counts->devices).arg(counts->months).arg(counts->payments).arg(t.elapsed() / 1000.0, 0, 'f', 1);
-    }
     double prepare[2] = {0, 0}, load[2] = {0, 0};
     int k = 0;
     for (int payments : {200, 2000}) {
-        // Each statement on a fresh copy of the demo, so that the second finds nothing loaded.
-        const QString path = dir.filePath(QStringLiteral("bench%1.mdb").arg(payments));
-        QFile::copy(demo, path);
-        Database db;
-        if (Status st = db.open(path); !st) {
-            out << st.toString() << '\n';
-            return 1;
-        }
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"ЕжемесячнаяОплата\" = 1"));
+        // Each statement on a demo of its own, so that the second finds nothing loaded.
+        QElapsedTimer made;
+        made.start();
+        test::ProgramFixture fx({.now = {}, .demoClients = 10000});
+        out << QStringLiteral("demo 10000 clients: %1 devices, %2 month rows, %3 payment documents (%4 s)\n")
+                   .arg(fx.demo.devices).arg(fx.demo.months).arg(fx.demo.payments).arg(made.elapsed() / 1000.0, 0, 'f', 1);
+        fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"ЕжемесячнаяОплата", 1}});
+        Database &db = fx.t.db();
         auto bytes = demoStatement(db, payments, 11, today);
-        const QString file = dir.filePath(QStringLiteral("vypiska%1.txt").arg(payments));
+        const QString file = fx.t.folder() + QStringLiteral("/vypiska%1.txt").arg(payments);
         if (!bytes || !writeFile(file, *bytes)) {
             out << (bytes ? QStringLiteral("cannot write the statement") : bytes.status().toString()) << '\n';
             return 1;
         }
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        program.value()->baza().FormActivate();
-        payments::TVypiska &w = program.value()->vypiska();
+        fx.open();
+        payments::TVypiska &w = fx.program->vypiska();
 
         QElapsedTimer t;
         t.start();
@@ -255,13 +236,7 @@ int main(int argc, char **argv)
             if (l.state == payments::LineState::Unmatched) ++unmatched;
             months += int(l.spread.months.size());
         }
-        auto journalled = [&db] {
-            QSqlQuery *q = nullptr;
-            db.exec(QStringLiteral("SELECT count(*) FROM \"Журнал\" WHERE \"Действие\" LIKE 'Ввод оплаты%'"), {}, &q);
-            const int n = q->next() ? q->value(0).toInt() : -1;
-            q->finish();
-            return n;
-        };
+        auto journalled = [&fx] { return fx.count(QStringLiteral("Журнал"), QStringLiteral("\"Действие\" LIKE 'Ввод оплаты%'")); };
         const int before = journalled();
         const double c0 = cpuMs();
         t.start();

@@ -3,18 +3,14 @@
 // documents, moving between a client's documents, and saving a new document of three lines
 // (numbered, written with its lines), each as a median over many clients.
 
-#include "baza.h"
 #include "billing.h"
-#include "demo.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QApplication>
 #include "benchutil.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -23,13 +19,10 @@ using bench::median;
 using bench::ms;
 
 namespace {
-QVector<int> clientsWhere(Database &db, const QString &sql)
+QVector<int> clientsWhere(test::TestDb &db, const QString &sql)
 {
     QVector<int> out;
-    QSqlQuery *q = nullptr;
-    if (!db.exec(sql, {}, &q)) return out;
-    while (q->next()) out << q->value(0).toInt();
-    q->finish();
+    for (const QString &c : db.column(sql)) out << c.toInt();
     return out;
 }
 
@@ -48,25 +41,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
     double refresh[2] = {0, 0}, moving[2] = {0, 0}, saving[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, today});
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices, %3 billing documents with %4 lines\n")
-                       .arg(clients).arg(counts->devices).arg(counts->bills).arg(counts->lines);
-        }
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"ЕжемесячнаяОплата\" = 1"));
+        test::ProgramFixture f({.now = {}, .demoClients = clients});
+        test::TestDb &db = f.t;
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 billing documents with %4 lines\n")
+                   .arg(clients).arg(f.demo.devices).arg(f.demo.bills).arg(f.demo.lines);
+        f.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"ЕжемесячнаяОплата", 1}});
         // Clients of the cash-register view with three working devices and billing documents.
         const QVector<int> three = clientsWhere(
             db, QStringLiteral("SELECT k.\"№Заказчика\" FROM \"KKM\" k GROUP BY k.\"№Заказчика\" HAVING count(*) = 3 AND "
@@ -74,14 +56,8 @@ int main(int argc, char **argv)
         const QVector<int> several = clientsWhere(
             db, QStringLiteral("SELECT s.\"№Заказчика\" FROM \"Счёт\" s JOIN \"Klient\" c ON c.\"№\" = s.\"№Заказчика\" "
                                "GROUP BY s.\"№Заказчика\" HAVING count(*) >= 2"));
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        TBaza &baza = program.value()->baza();
-        billing::TBilling &bill = program.value()->billing();
-        baza.FormActivate();
+        TBaza &baza = f.open();
+        billing::TBilling &bill = f.program->billing();
         baza.btnSchetClick();
         DataModule &d = baza.data();
         billing::TSchetPage &page = *bill.page();

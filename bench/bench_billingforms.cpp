@@ -7,20 +7,16 @@
 //     bench_billingforms --pdf DIR  also writes each of the five forms of a three-line document and
 //                                   the 200-line invoice as PDF files into DIR, to look at them
 
-#include "asker.h"
-#include "baza.h"
 #include "benchutil.h"
 #include "billingforms.h"
-#include "demo.h"
 #include "documents.h"
 #include "pechat.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace mirav;
@@ -53,35 +49,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    const int pdfArg = static_cast<int>(args.indexOf(QStringLiteral("--pdf")));
-    const QString pdfDir = pdfArg > 0 ? args.value(pdfArg + 1) : QString();
-    if (!pdfDir.isEmpty()) QDir().mkpath(pdfDir);
+    const QString pdfDir = bench::pdfFolder(app.arguments());
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("miravs.mdb"));
+    test::ProgramFixture fx({.now = {}, .demoClients = 10000, .demoSeed = 5});
     const QDate today = QDate::currentDate();
-    if (auto counts = createDemoDatabase(path, {10000, 5, today}); !counts) {
-        out << counts.status().toString() << '\n';
-        return 1;
-    } else {
-        out << QStringLiteral("demo 10000 clients: %1 billing documents, %2 lines\n").arg(counts->bills).arg(counts->lines);
-    }
-    Database db;
-    if (!db.open(path)) return 1;
-    db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0"));
-
-    ScriptedAsker asker;
-    ScopedAsker scoped(&asker);
-    auto program = Program::assemble(db);
-    if (!program) {
-        out << program.status().toString() << '\n';
-        return 1;
-    }
-    TBaza &baza = program.value()->baza();
-    TPechat &pechat = program.value()->pechat();
-    TDocuments &docs = program.value()->documents();
-    baza.FormActivate();
+    out << QStringLiteral("demo 10000 clients: %1 billing documents, %2 lines\n").arg(fx.demo.bills).arg(fx.demo.lines);
+    fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}});
+    Database &db = fx.t.db();
+    ScriptedAsker &asker = fx.asker;
+    TBaza &baza = fx.open();
+    TPechat &pechat = fx.program->pechat();
+    TDocuments &docs = fx.program->documents();
     DataModule &d = baza.data();
     const int client = d.Klient.value(QStringLiteral("№")).toInt();
 
@@ -107,7 +85,7 @@ int main(int argc, char **argv)
         dialog->close();
         return 0;
     };
-    const QString pdfPath = dir.filePath(QStringLiteral("shet.pdf"));
+    const QString pdfPath = fx.t.folder() + QStringLiteral("/shet.pdf");
     for (int i = 0; i < kRuns; ++i) {
         t.start();
         const bool saved = baza.SchetSaveClick();

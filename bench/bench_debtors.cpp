@@ -4,17 +4,12 @@
 // list gives every device first (none missing; a new month that every device lacks; nine). With --server the databases are made on the PostgreSQL server named by
 // mirav.ini and libpq.
 
-#include "asker.h"
-#include "baza.h"
-#include "benchserver.h"
 #include "benchutil.h"
-#include "clock.h"
 #include "dates.h"
-#include "demo.h"
 #include "monthrows.h"
 #include "dolzhniki.h"
 #include "previewwindow.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,9 +17,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <optional>
 
 using namespace mirav;
 using bench::median;
@@ -52,48 +45,26 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const bool onServer = app.arguments().contains(QStringLiteral("--server"));
-    std::optional<bench::ServerDatabases> servers;
     if (onServer) {
-        servers.emplace();
-        if (!servers->error().isEmpty()) {
-            out << servers->error() << '\n';
+        // Demo databases of their own on the server mirav.ini and libpq name, dropped after the run.
+        if (const QString why = test::useServer(ConnectionSettings::server(ConnectionSettings::defaultIniPath())); !why.isEmpty()) {
+            out << why << '\n';
             return 1;
         }
         out << "PostgreSQL server\n";
     }
-    QTemporaryDir dir;
     const QDate today = QDate::currentDate();
-    ScriptedAsker asker;
-    Asker::set(&asker);
     QVector<Figures> all;
     for (int clients : {1000, 10000}) {
         Figures f;
-        const QString path = onServer ? QString() : dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        const ConnectionSettings settings = onServer ? servers->make(QStringLiteral("debtors%1").arg(clients)) : ConnectionSettings();
-        if (!onServer) QDir().mkpath(QFileInfo(path).absolutePath());
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, today}, settings);
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(counts->devices).arg(counts->months);
-        }
-        Database db;
-        if (Status st = db.open(path, settings); !st) {
-            out << st.toString() << '\n';
-            return 1;
-        }
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"ЕжемесячнаяОплата\" = 1"));
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        TBaza &baza = program.value()->baza();
-        baza.FormActivate();
-        payments::TDolzhniki &w = program.value()->dolzhniki();
-        QAction *item = baza.findChild<QAction *>(QStringLiteral("mnDolzhniki"));
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
+        ScriptedAsker &asker = fx.asker;
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(fx.demo.devices).arg(fx.demo.months);
+        fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"ЕжемесячнаяОплата", 1}});
+        Database &db = fx.t.db();
+        fx.open();
+        payments::TDolzhniki &w = fx.program->dolzhniki();
+        QAction *item = fx.find<QAction>(QStringLiteral("mnDolzhniki"));
 
         // The first opening gives the demo's devices the rows they lack (none: the demo made
         // them); all registers are chosen once and kept.
@@ -137,7 +108,8 @@ int main(int argc, char **argv)
         f.preview = median(preview);
         f.previewRead = median(previewRead);
         w.close();
-        program.value().reset();
+        fx.baza = nullptr;
+        fx.program.reset();
 
         // The month rows alone: none missing; a year on, when every device lacks that month; two
         // years on, when it lacks all nine.
@@ -173,6 +145,5 @@ int main(int argc, char **argv)
                .arg(all[1].read / all[0].read, 0, 'f', 1)
                .arg(all[1].rowsMonth / all[0].rowsMonth, 0, 'f', 1)
                .arg(all[1].preview / all[0].preview, 0, 'f', 1);
-    Asker::set(nullptr);
     return 0;
 }

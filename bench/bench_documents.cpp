@@ -7,13 +7,11 @@
 //     bench_documents --pdf DIR  also writes the forms as PDF files and a picture of the letters
 //                                dialog into DIR, to look at them
 
-#include "baza.h"
 #include "benchutil.h"
-#include "demo.h"
 #include "documents.h"
 #include "ishod.h"
 #include "pechat.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -71,43 +69,29 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    const int pdfArg = static_cast<int>(args.indexOf(QStringLiteral("--pdf")));
-    const QString pdfDir = pdfArg > 0 ? args.value(pdfArg + 1) : QString();
-    if (!pdfDir.isEmpty()) QDir().mkpath(pdfDir);
+    const QString pdfDir = bench::pdfFolder(app.arguments());
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("miravs.mdb"));
+    test::ProgramFixture fx({.now = {}, .demoClients = 300, .demoSeed = 3});
     const QDate today = QDate::currentDate();
-    if (auto counts = createDemoDatabase(path, {300, 3, today}); !counts) {
-        out << counts.status().toString() << '\n';
-        return 1;
-    }
-    Database db;
-    if (!db.open(path)) return 1;
-    db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"Логотип\" = ?"), {logoPng()});
+    fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"Логотип", logoPng()}});
     // The big client: first in every register, 50 devices of each kind.
-    db.exec(QStringLiteral("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\", \"Контакты\", \"Договор№\", \"ДоговорДата\", \"Тариф\", "
-                           "\"ЮРлицо\", \"РасСчёт\", \"КорСчёт\", \"Банк\", \"Бик\") VALUES (1, ?, '1655098765', ?, 4711, ?, ?, 1, "
-                           "'40702810400000012345', '30101810000000000805', 'ПАО «Ак Барс» Банк', '049205805')"),
-            {QStringLiteral("ООО «Торговый дом „Волга“»"), QStringLiteral("Петрова А. В., (843) 555-10-20, ул. Кремлёвская, 9"),
-             today.addYears(-1).toString(Qt::ISODate), qint64(150) * Money::Scale});
+    fx.client(1, {{"Имя", QStringLiteral("ООО «Торговый дом „Волга“»")}, {"ИНН", "1655098765"},
+                  {"Контакты", QStringLiteral("Петрова А. В., (843) 555-10-20, ул. Кремлёвская, 9")}, {"Договор№", 4711},
+                  {"ДоговорДата", today.addYears(-1).toString(Qt::ISODate)}, {"Тариф", qint64(150) * Money::Scale}, {"ЮРлицо", 1},
+                  {"РасСчёт", "40702810400000012345"}, {"КорСчёт", "30101810000000000805"}, {"Банк", QStringLiteral("ПАО «Ак Барс» Банк")},
+                  {"Бик", "049205805"}});
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 1; i <= 50; ++i)
-            db.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Версия\", \"Рег№\", \"ДатаИзготовления\", "
-                                   "\"ДатаТО\", \"Установка\", \"Архив\", \"Механик\") VALUES (1, ?, ?, '02', ?, ?, ?, ?, 0, 1)"),
-                    {kind, QStringLiteral("%1 №%2").arg(kind == 0 ? QStringLiteral("Меркурий-115Ф") : kind == 1 ? QStringLiteral("Магнер 150") : QStringLiteral("CAS AD-10")).arg(700000 + i),
-                     QStringLiteral("%1").arg(31000 + i), today.addYears(-3).addDays(i).toString(Qt::ISODate),
-                     today.addMonths(-6).toString(Qt::ISODate), QStringLiteral("ул. Баумана, %1, магазин «Продукты»").arg(i)});
+            fx.device(1, {{"Тип", kind},
+                          {"Модель", QStringLiteral("%1 №%2").arg(kind == 0 ? QStringLiteral("Меркурий-115Ф") : kind == 1 ? QStringLiteral("Магнер 150") : QStringLiteral("CAS AD-10")).arg(700000 + i)},
+                          {"Версия", "02"}, {"Рег№", QStringLiteral("%1").arg(31000 + i)},
+                          {"ДатаИзготовления", today.addYears(-3).addDays(i).toString(Qt::ISODate)},
+                          {"ДатаТО", today.addMonths(-6).toString(Qt::ISODate)},
+                          {"Установка", QStringLiteral("ул. Баумана, %1, магазин «Продукты»").arg(i)}, {"Механик", 1}});
 
-    auto program = Program::assemble(db);
-    if (!program) {
-        out << program.status().toString() << '\n';
-        return 1;
-    }
-    TBaza &baza = program.value()->baza();
-    TPechat &pechat = program.value()->pechat();
-    TDocuments &docs = program.value()->documents();
+    TBaza &baza = fx.assemble();
+    TPechat &pechat = fx.program->pechat();
+    TDocuments &docs = fx.program->documents();
     TimedOutput output;
     pechat.setOutput(&output);
     baza.FormActivate();
@@ -190,7 +174,7 @@ int main(int argc, char **argv)
     }
     if (!pdfDir.isEmpty()) {
         (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo.pdf")));
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЗаголовокПисьма\" = 0"));
+        fx.firm({{"ЗаголовокПисьма", 0}});
         d.Rekvesit.refresh();
         mail.ToolButton38Click();
         (void)pechat.SavePdf(QStringLiteral("IshodPismo"), QDir(pdfDir).filePath(QStringLiteral("pismo_bez_blanka.pdf")));

@@ -3,19 +3,15 @@
 // (in all and per device) and producing the route sheet as PDF. Other client counts (at most two)
 // may be given as arguments.
 
-#include "baza.h"
-#include "demo.h"
 #include "editplan.h"
 #include "field.h"
 #include "pechat.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include "benchutil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
 #include <ctime>
@@ -47,8 +43,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
     double perDevice[2] = {0, 0};
     int k = 0;
     // Client counts may be given on the command line; 1,000 and 10,000 by default.
@@ -57,25 +51,11 @@ int main(int argc, char **argv)
     if (sizes.isEmpty()) sizes = {1000, 10000};
     for (int clients : sizes) {
         if (k >= 2) break;
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, today});
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(counts->devices).arg(counts->months);
-        }
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"СообщениеПоверки\" = 1"));
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        Program &p = *program.value();
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(fx.demo.devices).arg(fx.demo.months);
+        fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"СообщениеПоверки", 1}});
+        fx.assemble();   // the window is activated after the check, as at start-up
+        Program &p = *fx.program;
         field::TField &f = p.field();
 
         QElapsedTimer t;
@@ -133,7 +113,7 @@ int main(int argc, char **argv)
         t.start();
         auto doc = p.pechat().produce(QStringLiteral("Plan"));
         const double paginate = ms(t);
-        const QString pdf = dir.filePath(QStringLiteral("plan%1.pdf").arg(clients));
+        const QString pdf = fx.t.folder() + QStringLiteral("/plan%1.pdf").arg(clients);
         t.start();
         cpu = cpuMs();
         const Status st = p.pechat().SavePdf(QStringLiteral("Plan"), pdf);

@@ -2,18 +2,13 @@
 // one device (`UpdateNameMans`) and the whole refresh `updateStatus` of a client with three
 // devices (debts, grid and marks included), each as a median over many devices and clients.
 
-#include "baza.h"
-#include "delivered.h"
-#include "demo.h"
 #include "payments.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QApplication>
 #include "benchutil.h"
 
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -27,41 +22,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
     double grid[2] = {0, 0}, refresh[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, today});
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows, %4 payment documents\n")
-                       .arg(clients).arg(counts->devices).arg(counts->months).arg(counts->payments);
-        }
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"ЕжемесячнаяОплата\" = 1"));
+        test::ProgramFixture f({.now = {}, .demoClients = clients});
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows, %4 payment documents\n")
+                   .arg(clients).arg(f.demo.devices).arg(f.demo.months).arg(f.demo.payments);
+        f.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"ЕжемесячнаяОплата", 1}});
         // Clients of the cash-register view with three working devices.
         QVector<int> three;
-        {
-            QSqlQuery *q = nullptr;
-            db.exec(QStringLiteral("SELECT \"№Заказчика\" FROM \"KKM\" GROUP BY \"№Заказчика\" HAVING count(*) = 3"), {}, &q);
-            while (q->next()) three << q->value(0).toInt();
-            q->finish();
-        }
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        TBaza &baza = program.value()->baza();
-        payments::TPayments &pay = program.value()->payments();
-        baza.FormActivate();
+        for (const QString &c : f.t.column(QStringLiteral("SELECT \"№Заказчика\" FROM \"KKM\" GROUP BY \"№Заказчика\" HAVING count(*) = 3")))
+            three << c.toInt();
+        TBaza &baza = f.open();
+        payments::TPayments &pay = f.program->payments();
         baza.btnOlpataClick();   // marks of the shown document are part of the refresh
         DataModule &d = baza.data();
 

@@ -3,21 +3,14 @@
 // client and refresh everything shown for it). With --server the databases are made on the
 // PostgreSQL server named by mirav.ini and libpq; the start-up copy is then pg_dump's.
 
-#include "baza.h"
-#include "program.h"
-#include "delivered.h"
-#include "demo.h"
+#include "benchutil.h"
+#include "programfixture.h"
 
 #include <QApplication>
-#include "benchserver.h"
-#include "benchutil.h"
-
+#include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
-#include <optional>
 
 using namespace mirav;
 using bench::median;
@@ -30,58 +23,32 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const bool onServer = app.arguments().contains(QStringLiteral("--server"));
-    std::optional<bench::ServerDatabases> servers;
     if (onServer) {
-        servers.emplace();
-        if (!servers->error().isEmpty()) {
-            out << servers->error() << '\n';
+        // Demo databases of their own on the server mirav.ini and libpq name, dropped after the run.
+        if (const QString why = test::useServer(ConnectionSettings::server(ConnectionSettings::defaultIniPath())); !why.isEmpty()) {
+            out << why << '\n';
             return 1;
         }
         out << "PostgreSQL server\n";
     } else {
         out << "SQLite\n";
     }
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
     double next[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString folder = dir.filePath(QStringLiteral("bench%1").arg(clients));
-        QDir().mkpath(folder);
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
         // A server database's start-up copy goes to the working folder.
-        QDir::setCurrent(folder);
-        const QString path = onServer ? QString() : QDir(folder).filePath(QStringLiteral("miravs.mdb"));
-        const ConnectionSettings settings = onServer ? servers->make(QString::number(clients)) : ConnectionSettings();
-        if (onServer && !servers->error().isEmpty()) {
-            out << servers->error() << '\n';
-            return 1;
-        }
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, today}, settings);
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(counts->devices).arg(counts->months);
-        }
+        QDir::setCurrent(fx.t.folder());
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 month rows\n").arg(clients).arg(fx.demo.devices).arg(fx.demo.months);
         for (bool backup : {true, false}) {
-            Database db;
-            if (Status st = db.open(path, settings); !st) {
-                out << st.toString() << '\n';
-                return 1;
-            }
-            if (Status st = db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = ?, \"БазаТИП\" = 0"), {backup ? 1 : 0}); !st) {
-                out << st.toString() << '\n';
-                return 1;
-            }
+            // Each start on a connection of its own, the program before it ended.
+            fx.baza = nullptr;
+            fx.program.reset();
+            fx.t.reopen();
+            fx.firm({{"Резервирование", backup ? 1 : 0}, {"БазаТИП", 0}});
             QElapsedTimer t;
             t.start();
-            auto program = Program::assemble(db);
-            if (!program) {
-                out << program.status().toString() << '\n';
-                return 1;
-            }
-            TBaza &baza = program.value()->baza();
+            TBaza &baza = fx.assemble();
             const double created = ms(t);
             baza.FormActivate();
             out << QStringLiteral("  start-up to first activation%1: %2 ms (window created and refreshed %3 ms)\n")

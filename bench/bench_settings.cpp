@@ -3,12 +3,9 @@
 // showing, and "ОК" with one price of the price list changed (both stores and the reread lists),
 // each a median over repeated runs of the assembled program.
 
-#include "asker.h"
-#include "baza.h"
-#include "demo.h"
 #include "optius.h"
 #include "pricegrid.h"
-#include "program.h"
+#include "programfixture.h"
 #include "settings.h"
 
 #include <QAbstractItemModel>
@@ -16,7 +13,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include "benchutil.h"
 
@@ -36,39 +32,25 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    ScriptedAsker asker;
-    ScopedAsker scoped(&asker);
     double first[2] = {0, 0}, later[2] = {0, 0}, ok[2] = {0, 0};
     int k = 0;
     for (int clients : {1000, 10000}) {
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        {
-            auto counts = createDemoDatabase(path, {clients, 7, QDate::currentDate()});
-            if (!counts) {
-                out << counts.status().toString() << '\n';
-                return 1;
-            }
-            out << QStringLiteral("demo %1 clients: %2 devices\n").arg(clients).arg(counts->devices);
-        }
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0"));
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
+        ScriptedAsker &asker = fx.asker;
+        out << QStringLiteral("demo %1 clients: %2 devices\n").arg(clients).arg(fx.demo.devices);
+        fx.firm({{"Резервирование", 0}});
         // The first showing happens once per run of the program: a median over fresh programs.
         QVector<double> firsts, shown, stored;
         QElapsedTimer t;
         for (int run = 0; run < kStarts; ++run) {
-            auto program = Program::assemble(db);
-            if (!program) {
-                out << program.status().toString() << '\n';
-                return 1;
-            }
-            TBaza &baza = program.value()->baza();
+            // A fresh program each run, the last one ended first.
+            fx.baza = nullptr;
+            fx.program.reset();
+            TBaza &baza = fx.assemble();
             baza.show();
             baza.FormActivate();
             QApplication::processEvents();
-            TOptius *dlg = program.value()->settings().Optius();
+            TOptius *dlg = fx.program->settings().Optius();
             QAction *open = baza.findChild<QAction *>(QStringLiteral("Optiusm"));
 
             // Showing: from the menu item to the dialog painted.

@@ -6,6 +6,7 @@
 #include "journaltexts.h"
 #include "letterform.h"
 #include "pechat.h"
+#include "pictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QFrame>
@@ -27,36 +27,6 @@ namespace mirav {
 namespace {
 const QString kTitle = QStringLiteral("Исходящие письма");
 const QString kLayout = QStringLiteral("IshodPismo");
-
-// A page with a magnifier over it (preview) or a printer (print), for desktops without an icon
-// theme.
-QIcon drawnIcon(bool printer)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 2));
-    if (printer) {
-        p.setBrush(Qt::white);
-        p.drawRect(9, 3, 14, 10);
-        p.setBrush(QColor(120, 120, 130));
-        p.drawRoundedRect(3, 12, 26, 12, 3, 3);
-        p.setBrush(Qt::white);
-        p.drawRect(9, 20, 14, 9);
-    } else {
-        p.setBrush(Qt::white);
-        p.drawRect(5, 3, 18, 24);
-        p.drawLine(9, 9, 19, 9);
-        p.drawLine(9, 14, 19, 14);
-        p.setBrush(QColor(200, 225, 255));
-        p.drawEllipse(QPointF(19, 19), 6, 6);
-        p.setPen(QPen(QColor(60, 60, 60), 3));
-        p.drawLine(23, 23, 29, 29);
-    }
-    p.end();
-    return QIcon(pm);
-}
 } // namespace
 
 TIshodMail::TIshodMail(DataModule &data, Session &session, TPechat &pechat, QWidget *parent)
@@ -123,9 +93,9 @@ TIshodMail::TIshodMail(DataModule &data, Session &session, TPechat &pechat, QWid
     for (QToolButton *b : {NewShet, DeleteSchet}) b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     separator();
     ToolButton38 = button("ToolButton38", QStringLiteral("Предварительный просмотр"),
-                          QIcon::fromTheme(QStringLiteral("document-print-preview"), drawnIcon(false)));
+                          QIcon::fromTheme(QStringLiteral("document-print-preview"), pictures::icon(pictures::Icon::Preview)));
     ToolButton37 = button("ToolButton37", QStringLiteral("Печать на принтер по умолчанию"),
-                          QIcon::fromTheme(QStringLiteral("document-print"), drawnIcon(true)));
+                          QIcon::fromTheme(QStringLiteral("document-print"), pictures::icon(pictures::Icon::Print)));
     DBCheckBox1 = new QCheckBox(QStringLiteral("Оплату гарантируем"), bar);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     row->addSpacing(6);

@@ -1,22 +1,16 @@
 // The billing page driven through the assembled program, offscreen, against a temporary database.
 
-#include "asker.h"
-#include "baza.h"
 #include "billing.h"
-#include "clock.h"
 #include "dates.h"
 #include "enterpasvord.h"
-#include "passwords.h"
 #include "payments.h"
-#include "program.h"
-#include "testdb.h"
+#include "programfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -32,76 +26,38 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 constexpr int kKey = 5039074;
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{kNow};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : test::ProgramFixture {
     TBilling *bill = nullptr;
 
-    Fixture()
-    {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"НДС\" = 18, \"НсП\" = 0");
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Passwords::setIterations(0);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
+    Fixture() : ProgramFixture({.now = kNow}) { firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}, {"НДС", 18}, {"НсП", 0}}); }
     // A client with one working device of each kind given (0 ККМ, 1 Счётчики, 2 Весы).
     void client(int number, qint64 tariff = 150, const QList<int> &kinds = {0}, bool legal = false)
     {
-        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Тариф\", \"ЮРлицо\") VALUES (?, ?, ?, ?)",
-               {number, QStringLiteral("Заказчик %1").arg(number), tariff * Money::Scale, legal ? 1 : 0});
-        for (int kind : kinds)
-            t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\", \"Механик\") VALUES (?, ?, ?, 0, 1)",
-                   {number, kind, QStringLiteral("Модель-%1 №%2").arg(kind).arg(number)});
+        ProgramFixture::client(number, {{"Имя", QStringLiteral("Заказчик %1").arg(number)}, {"Тариф", tariff * Money::Scale}, {"ЮРлицо", legal ? 1 : 0}});
+        for (int kind : kinds) device(number, {{"Тип", kind}, {"Модель", QStringLiteral("Модель-%1 №%2").arg(kind).arg(number)}, {"Механик", 1}});
     }
     // A stored document with lines "name:quantity:roubles".
     void document(int key, int client, int kind, int number, QDate date, const QStringList &lines = {})
     {
-        t.exec("INSERT INTO \"Счёт\" (\"Код\", \"Номер\", \"Дата\", \"№Заказчика\", \"Тип\", \"нНДС\") VALUES (?, ?, ?, ?, ?, 18)",
-               {key, number, date.toString(Qt::ISODate), client, kind});
+        t.insert(QStringLiteral("Счёт"), {{"Код", key}, {"Номер", number}, {"Дата", date.toString(Qt::ISODate)}, {"№Заказчика", client},
+                                         {"Тип", kind}, {"нНДС", 18}});
         for (const QString &l : lines) {
             const QStringList p = l.split(u':');
-            t.exec("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\", \"Количество\", \"Цена\") VALUES (?, ?, ?, ?)",
-                   {key, p[0], p[1].toInt(), p[2].toLongLong() * Money::Scale});
+            t.insert(QStringLiteral("ДанныеСчётов"), {{"Код", key}, {"Услуги", p[0]}, {"Количество", p[1].toInt()},
+                                                     {"Цена", p[2].toLongLong() * Money::Scale}});
         }
     }
-    TBaza &open()
+    void assembled() override
     {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
         bill = &program->billing();
         bill->randomBelow = [](int n) { return std::min(4, n - 1); };
-        baza->FormActivate();
-        return *baza;
     }
     TSchetPage &page() { return *bill->page(); }
     Dataset &lines() { return baza->data().Uslugi; }
-    QVariant scalar(const QString &sql, const QVariantList &binds = {}) { return t.scalar(sql, binds); }
-    int count(const char *table) { return scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt(); }
     QVariant counter(const char *field)
     {
         return scalar(QStringLiteral("SELECT \"%1\" FROM \"Фирма\"").arg(QString::fromUtf8(field)));
     }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
-    QToolButton *button(const char *name) { return baza->findChild<QToolButton *>(QString::fromUtf8(name)); }
     bool mainToolBarEnabled() { return button("NewKlient")->isEnabled() || button("ToolButton3")->isEnabled(); }
     // The lines shown, "name/quantity/price".
     QStringList shownLines()
@@ -491,21 +447,9 @@ private Q_SLOTS:
     void deleting()
     {
         Fixture f;
-        Passwords::setIterations(1000);
-        for (const auto &[name, role, password] : {std::tuple{"Петров П.П.", "Механик", "m"}, {"Орлова Е.В.", "Оператор", "o"}})
-            f.t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
-                     {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
-        auto loginAs = [](int index, const QString &password) {
-            return [=](QDialog *dialog) {
-                auto &d = static_cast<TePasvord &>(*dialog);
-                d.show();
-                d.DBLookupComboBox1->setCurrentIndex(index);
-                Q_EMIT d.DBLookupComboBox1->activated(index);
-                QTest::keyClicks(d.Edit1, password);
-                if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
-                return d.result();
-            };
-        };
+        f.account("Петров П.П.", "Механик", "m");
+        f.account("Орлова Е.В.", "Оператор", "o");
+        using test::loginAs;
         f.t.exec("UPDATE \"Фирма\" SET \"СчётФактура№\" = 7");
         f.client(100);
         f.document(31, 100, 0, 7, QDate(2026, 3, 2), {"Ремонт ККМ:1:600", "Замена аккумулятора:1:350"});
@@ -517,11 +461,7 @@ private Q_SLOTS:
         p.ToolButton20->click();
 
         // A Механик is offered the login; cancelled, nothing is asked or deleted.
-        f.asker.onDialog = [](QDialog *d) {
-            d->show();
-            d->findChild<QPushButton *>()->click();
-            return d->result();
-        };
+        f.asker.onDialog = test::cancelLogin();
         const int asked = f.asker.asked.size();
         p.DeleteSchet->click();
         QCOMPARE(f.asker.dialogs.size(), 2);

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace mirav::test {
@@ -18,14 +19,27 @@ namespace {
 
 const QString kAdmin = QStringLiteral("mirav-test-admin");
 
+// The server useServer() named.
+std::optional<ConnectionSettings> &namedServer()
+{
+    static std::optional<ConnectionSettings> s;
+    return s;
+}
+
+ConnectionSettings serverSettings()
+{
+    if (namedServer()) return *namedServer();
+    ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    return s;
+}
+
 // The server's own maintenance database, where test databases are made and dropped.
 QSqlDatabase admin(QString *why = nullptr)
 {
     if (!QSqlDatabase::contains(kAdmin)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kAdmin);
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        server::configure(db, s);
+        server::configure(db, serverSettings());
     }
     QSqlDatabase db = QSqlDatabase::database(kAdmin, false);
     if (!db.isOpen() && !db.open() && why) *why = db.lastError().text();
@@ -36,7 +50,17 @@ QSqlDatabase admin(QString *why = nullptr)
 
 Engine engine()
 {
+    if (namedServer()) return Engine::PostgreSQL;
     return qgetenv("MIRAV_TEST_ENGINE").toLower() == "postgresql" ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+QString useServer(const ConnectionSettings &base)
+{
+    namedServer() = base;
+    namedServer()->engine = Engine::PostgreSQL;
+    QString why;
+    if (admin(&why).isOpen()) return {};
+    return server::explainFailure(*namedServer(), why).toString();
 }
 
 int skipWithoutServer()
@@ -72,9 +96,9 @@ void dropServerDatabase(const QString &name)
 TestDb::TestDb(bool withDelivered)
 {
     if (onServer()) {
-        m_settings.engine = Engine::PostgreSQL;
+        m_settings = serverSettings();
         m_settings.databaseName = createServerDatabase();
-        m_settings.waitSeconds = 2;
+        if (!namedServer()) m_settings.waitSeconds = 2;
     } else {
         m_path = m_dir.filePath(QStringLiteral("miravs.mdb"));
     }
@@ -86,6 +110,12 @@ TestDb::~TestDb()
 {
     m_db.close();
     if (onServer()) dropServerDatabase(m_settings.databaseName);
+}
+
+void TestDb::reopen()
+{
+    m_db.close();
+    if (const Status st = m_db.open(m_path, m_settings); !st) qFatal("test database: %s", qPrintable(st.toString()));
 }
 
 void TestDb::exec(const QString &sql, const QVariantList &binds)
@@ -104,7 +134,7 @@ QVariant TestDb::scalar(const QString &sql, const QVariantList &binds)
     return v;
 }
 
-QString TestDb::joined(const QString &sql, const QVariantList &binds)
+QStringList TestDb::column(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery *q = nullptr;
     const Status st = m_db.exec(sql, binds, &q);
@@ -112,8 +142,36 @@ QString TestDb::joined(const QString &sql, const QVariantList &binds)
     QStringList out;
     while (q->next()) out << q->value(0).toString();
     q->finish();
-    return out.join(u',');
+    return out;
 }
+
+QString TestDb::joined(const QString &sql, const QVariantList &binds) { return column(sql, binds).join(u','); }
+
+void TestDb::insert(const QString &table, const QVariantMap &fields)
+{
+    QStringList names, marks;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        names << quoteIdentifier(it.key());
+        marks << QStringLiteral("?");
+    }
+    exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdentifier(table), names.join(u','), marks.join(u',')),
+         fields.values());
+}
+
+void TestDb::update(const QString &table, const QVariantMap &fields)
+{
+    QStringList sets;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) sets << quoteIdentifier(it.key()) + QStringLiteral(" = ?");
+    exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdentifier(table), sets.join(u',')), fields.values());
+}
+
+int TestDb::count(const QString &table, const QString &where, const QVariantList &binds)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table));
+    return scalar(where.isEmpty() ? sql : sql + QStringLiteral(" WHERE ") + where, binds).toInt();
+}
+
+QStringList TestDb::journal() { return column(QStringLiteral("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"")); }
 
 void makeForeignDatabase(const QString &path)
 {

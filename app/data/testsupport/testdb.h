@@ -11,9 +11,13 @@
 namespace mirav::test {
 
 // The engine of this run: the server when MIRAV_TEST_ENGINE=postgresql, reached by libpq's own
-// variables (PGHOST, PGPORT, PGUSER, PGPASSWORD, …).
+// variables (PGHOST, PGPORT, PGUSER, PGPASSWORD, …), or the one useServer() names.
 Engine engine();
 inline bool onServer() { return engine() == Engine::PostgreSQL; }
+
+// Test databases from now on on the server `base` names (a benchmark's --server: mirav.ini and
+// libpq); empty when the server answers, else why it does not.
+QString useServer(const ConnectionSettings &base);
 
 // 0 when the tests can run; otherwise says why they cannot and gives the code CTest counts as
 // skipped.
@@ -36,11 +40,23 @@ public:
     QString path() const { return m_path; }   // the SQLite file; empty on the server
     const ConnectionSettings &settings() const { return m_settings; }
     QString folder() const { return m_dir.path(); }
+    // A new connection in place of the one that made the database, as the program would open it.
+    void reopen();
     // Runs SQL and fails the test on error.
     void exec(const QString &sql, const QVariantList &binds = {});
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
-    // The first column of every row, joined with commas.
+    // The first column of every row.
+    QStringList column(const QString &sql, const QVariantList &binds = {});
+    // The same joined with commas.
     QString joined(const QString &sql, const QVariantList &binds = {});
+    // A row of `fields` (names as the catalogue spells them).
+    void insert(const QString &table, const QVariantMap &fields);
+    // `fields` set in every row of `table`.
+    void update(const QString &table, const QVariantMap &fields);
+    // Rows of `table`, of those meeting `where` when it is given.
+    int count(const QString &table, const QString &where = {}, const QVariantList &binds = {});
+    // The actions of the journal, oldest first.
+    QStringList journal();
 
 private:
     QTemporaryDir m_dir;

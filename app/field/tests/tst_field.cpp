@@ -1,9 +1,6 @@
 // The field service on the assembled program, offscreen: plans and their fill, the route sheet,
 // service calls and their act, the verification at start-up and its notice.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
 #include "dates.h"
 #include "editplan.h"
 #include "field.h"
@@ -11,13 +8,11 @@
 #include "journaltexts.h"
 #include "money.h"
 #include "msgpoverka.h"
-#include "passwords.h"
 #include "paginator.h"
 #include "payments.h"
 #include "pechat.h"
 #include "planmodel.h"
-#include "program.h"
-#include "testdb.h"
+#include "programfixture.h"
 #include "vizov.h"
 
 #include <QAction>
@@ -42,18 +37,7 @@ using report::RunResult;
 
 namespace {
 
-// What would have gone to the screen or the printer; prints end as `printResult` says.
-class RecordingOutput : public report::ReportOutput {
-public:
-    void preview(const Document &doc) override { previews.append(doc); }
-    RunResult print(const Document &doc) override
-    {
-        if (printResult == RunResult::Done) prints.append(doc);
-        return printResult;
-    }
-    QVector<Document> previews, prints;
-    RunResult printResult = RunResult::Done;
-};
+using test::RecordingOutput;
 
 QStringList texts(const Document &doc)
 {
@@ -84,78 +68,42 @@ QStringList planLine(const Document &doc, int row)
     return out;
 }
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock;
-    ScriptedAsker asker;
+struct Fixture : test::ProgramFixture {
     RecordingOutput output;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
     TField *field = nullptr;
 
-    explicit Fixture(QDate today = QDate(2024, 3, 15)) : clock(QDateTime(today, QTime(10, 0, 0)))
+    explicit Fixture(QDate today = QDate(2024, 3, 15)) : ProgramFixture({.now = QDateTime(today, QTime(10, 0, 0))})
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"СообщениеПоверки\" = 0");
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Passwords::setIterations(0);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
+        firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}, {"СообщениеПоверки", 0}});
     }
     void client(int number, const QString &name = {})
     {
-        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Контакты\", \"Договор№\", \"ДоговорДата\", \"Тариф\") "
-               "VALUES (?, ?, ?, ?, '2023-06-01', ?)",
-               {number, name.isEmpty() ? QStringLiteral("Заказчик %1").arg(number) : name,
-                QStringLiteral("тел. %1").arg(number), number % 1000, 150 * Money::Scale});
+        ProgramFixture::client(number, {{"Имя", name.isEmpty() ? QStringLiteral("Заказчик %1").arg(number) : name},
+                                        {"Контакты", QStringLiteral("тел. %1").arg(number)}, {"Договор№", number % 1000},
+                                        {"ДоговорДата", "2023-06-01"}, {"Тариф", 150 * Money::Scale}});
     }
     // kind: 0 cash register, 1 banknote counter, 2 scales.
     int device(int client, const QString &model, int mechanic, const QVariant &order = {}, int kind = 0,
                bool archived = false, const QVariant &made = {})
     {
-        t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Механик\", \"Порядок\", \"Архив\", "
-               "\"Установка\", \"ДатаИзготовления\", \"Рег№\", \"Пароль\", \"ДатаТО\", \"Коментарии\") "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1234', '77', '2023-07-01', 'у входа')",
-               {client, kind, model, mechanic, order, archived ? 1 : 0, QStringLiteral("Баумана"), made});
-        return t.scalar("SELECT max(\"№\") FROM \"Аппараты\"").toInt();
+        return ProgramFixture::device(client, {{"Тип", kind}, {"Модель", model}, {"Механик", mechanic}, {"Порядок", order},
+                                               {"Архив", archived ? 1 : 0}, {"Установка", "Баумана"}, {"ДатаИзготовления", made},
+                                               {"Рег№", "1234"}, {"Пароль", "77"}, {"ДатаТО", "2023-07-01"}, {"Коментарии", "у входа"}});
     }
     void month(int device, const QString &label, const QVariant &roubles)
     {
-        t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") VALUES (?, ?, ?, ?)",
-               {device, label, monthLabelDate(label)->toString(Qt::ISODate),
-                roubles.isNull() ? QVariant() : QVariant(qint64(roubles.toDouble() * Money::Scale))});
+        t.insert(QStringLiteral("Оплата"), {{"Код", device}, {"Месяц", label}, {"ДатаМ", monthLabelDate(label)->toString(Qt::ISODate)},
+                                           {"Оплата", roubles.isNull() ? QVariant() : QVariant(qint64(roubles.toDouble() * Money::Scale))}});
     }
     QVariant deviceField(int device, const char *name)
     {
         return t.scalar(QStringLiteral("SELECT \"%1\" FROM \"Аппараты\" WHERE \"№\" = ?").arg(QString::fromUtf8(name)), {device});
     }
-    int count(const char *table) { return t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt(); }
-    QStringList journal()
+    void assembled() override
     {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
         field = &program->field();
         program->pechat().setOutput(&output);
-        program->pechat().setMessenger([this](const QString &title, const QString &text) {
-            asker.inform(nullptr, title, text);
-        });
-        baza->FormActivate();
-        return *baza;
+        program->pechat().setMessenger([this](const QString &title, const QString &text) { asker.inform(nullptr, title, text); });
     }
     TEditPlan &plan(int mechanic)
     {
@@ -602,10 +550,8 @@ private Q_SLOTS:
     void mechanicIsRefusedThenAnOperatorCalls()
     {
         Fixture f;
-        Passwords::setIterations(1000);
-        for (const auto &[name, role, password] : {std::tuple{"Петров П.П.", "Механик", "m"}, {"Орлова О.О.", "Оператор", "o"}})
-            f.t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
-                     {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
+        f.account("Петров П.П.", "Механик", "m");
+        f.account("Орлова О.О.", "Оператор", "o");
         f.client(100);
         f.device(100, "Касби-02Ф №1", 3);
         f.asker.onDialog = [](QDialog *) { return int(QDialog::Rejected); };   // start-up login left alone

@@ -8,22 +8,35 @@
 #include "money.h"
 #include "testdb.h"
 
-#include <QSqlQuery>
+#include <utility>
 
 namespace mirav::test {
 
 inline const QDate kDebtToday(2026, 3, 20);
+inline const QDateTime kDebtNow(kDebtToday, QTime(11, 0));
 
-struct Debtors {
-    test::TestDb t;
-    FixedClock clock{QDateTime(kDebtToday, QTime(11, 0))};
+// A database of its own with today fixed: for the debt rule alone.
+struct DebtDb {
+    TestDb t;
+    FixedClock clock{kDebtNow};
+    DebtDb() { Clock::set(&clock); }
+    ~DebtDb() { Clock::set(nullptr); }
+};
 
-    // Device kinds (`Тип`).
+// Device kinds (`Тип`).
+struct DeviceKinds {
     enum { Kkm = 0, Counters = 1, Scales = 2 };
+};
 
-    Debtors()
+// The clients below in the database `t` of `Base`: a DebtDb, or the assembled program's fixture
+// for the debtors window.
+template <class Base>
+struct DebtorsIn : Base, DeviceKinds {
+    using Base::t;
+
+    template <class... Args>
+    explicit DebtorsIn(Args &&...args) : Base(std::forward<Args>(args)...)
     {
-        Clock::set(&clock);
         t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = 1, \"Резервирование\" = 0, \"БазаТИП\" = 0"));
         // January and February owed at 150.
         client(201, QStringLiteral("ООО «Один»"), 150, 11);
@@ -71,7 +84,6 @@ struct Debtors {
         client(211, QStringLiteral("ООО «Старый долг»"), 150, 21);
         months(device(211, Kkm, QStringLiteral("Касби-03Ф №211"), QDate(2024, 12, 31)), {"Март-25"}, {});
     }
-    ~Debtors() { Clock::set(nullptr); }
 
     QVariant dateValue(const QDate &d) { return d.isValid() ? toStorage(FieldType::Date, d, t.db().engine()) : QVariant(); }
     void client(int number, const QString &name, int tariff, int contract, bool onCall = false)
@@ -101,16 +113,12 @@ struct Debtors {
                    {device, label, dateValue(*monthLabelDate(label)), roubles.isNull() ? QVariant() : QVariant(roubles.toLongLong() * Money::Scale)});
         }
     }
+    // A number the query gives.
     int count(const QString &sql, const QVariantList &binds = {}) { return t.scalar(sql, binds).toInt(); }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec(QStringLiteral("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\""), {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
+    // Journal lines with their user: "action / user".
+    QStringList journal() { return t.column(QStringLiteral("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\"")); }
 };
+
+using Debtors = DebtorsIn<DebtDb>;
 
 } // namespace mirav::test

@@ -2,12 +2,10 @@
 // What the bank statement tests share: statements written the way client banks write them, and a
 // database with the clients they pay (today is 20 March 2026).
 
-#include "clock.h"
 #include "dates.h"
 #include "money.h"
-#include "testdb.h"
+#include "programfixture.h"
 
-#include <QSqlQuery>
 #include <QStringEncoder>
 
 namespace mirav::test {
@@ -49,14 +47,10 @@ inline QByteArray statementOf(const QList<Pay> &pays, const QString &account = k
 }
 
 // A database with the clients the statements of the tests pay.
-struct Clients {
-    test::TestDb t;
-    FixedClock clock{QDateTime(kToday, QTime(11, 0))};
-
-    Clients()
+struct Clients : ProgramFixture {
+    Clients() : ProgramFixture({.now = QDateTime(kToday, QTime(11, 0))})
     {
-        Clock::set(&clock);
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = 1"));
+        firm({{"ЕжемесячнаяОплата", 1}});
         // 101: one device, three months owed (January to March).
         client(101, QStringLiteral("ООО «Ромашка»"), QStringLiteral("1655000001"), 11);
         const int kasbi = device(101, QStringLiteral("Касби-03Ф №1"), QDate(2025, 12, 31));
@@ -73,48 +67,31 @@ struct Clients {
         // 105: has paid document №5 of 10.03.2026 for 300 already.
         client(105, QStringLiteral("ООО «Загружено»"), QStringLiteral("1655000005"), 21);
         device(105, QStringLiteral("Касби-02Ф №5"), QDate(2025, 12, 31));
-        t.exec(QStringLiteral("INSERT INTO \"Платёжка\" (\"№Заказчика\", \"Документ\", \"Номер\", \"Дата\", \"Сумма\") "
-                              "VALUES (105, 'Платёжное поручение', 5, ?, ?)"),
-               {dateValue(QDate(2026, 3, 10)), 300 * Money::Scale});
+        t.insert(QStringLiteral("Платёжка"), {{"№Заказчика", 105}, {"Документ", "Платёжное поручение"}, {"Номер", 5},
+                                             {"Дата", dateValue(QDate(2026, 3, 10))}, {"Сумма", 300 * Money::Scale}});
     }
-    ~Clients() { Clock::set(nullptr); }
 
     QVariant dateValue(const QDate &d) { return toStorage(FieldType::Date, d, t.db().engine()); }
     void client(int number, const QString &name, const QString &inn, int contract)
     {
-        t.exec(QStringLiteral("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\", \"Договор№\", \"Тариф\") VALUES (?, ?, ?, ?, ?)"),
-               {number, name, inn, contract, 150 * Money::Scale});
+        ProgramFixture::client(number, {{"Имя", name}, {"ИНН", inn}, {"Договор№", contract}, {"Тариф", 150 * Money::Scale}});
     }
     int device(int client, const QString &model, const QDate &dateTO, bool archived = false)
     {
-        t.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"ДатаТО\", \"Архив\", \"Механик\") "
-                              "VALUES (?, 0, ?, ?, ?, 3)"),
-               {client, model, dateValue(dateTO), archived ? 1 : 0});
-        return t.scalar(QStringLiteral("SELECT max(\"№\") FROM \"Аппараты\"")).toInt();
+        return ProgramFixture::device(client, {{"Модель", model}, {"ДатаТО", dateValue(dateTO)}, {"Архив", archived ? 1 : 0}, {"Механик", 3}});
     }
     void month(int device, const QString &label, const QVariant &roubles)
     {
-        t.exec(QStringLiteral("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") VALUES (?, ?, ?, ?)"),
-               {device, label, dateValue(*monthLabelDate(label)),
-                roubles.isNull() ? QVariant() : QVariant(roubles.toLongLong() * Money::Scale)});
+        t.insert(QStringLiteral("Оплата"), {{"Код", device}, {"Месяц", label}, {"ДатаМ", dateValue(*monthLabelDate(label))},
+                                           {"Оплата", roubles.isNull() ? QVariant() : QVariant(roubles.toLongLong() * Money::Scale)}});
     }
     int deviceOf(int client) { return t.scalar(QStringLiteral("SELECT min(\"№\") FROM \"Аппараты\" WHERE \"№Заказчика\" = ?"), {client}).toInt(); }
-    int count(const QString &table) { return t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(); }
     // "Месяц:№" of the paid months of a device, oldest first.
     QString paid(int device)
     {
         return t.joined(QStringLiteral("SELECT \"Месяц\" || ':' || \"№\" FROM \"Оплата\" WHERE \"Код\" = ? AND \"Оплата\" IS NOT NULL "
                                        "ORDER BY \"ДатаМ\""),
                         {device});
-    }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec(QStringLiteral("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\""), {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
     }
 };
 

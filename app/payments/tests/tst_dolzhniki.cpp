@@ -2,8 +2,6 @@
 // sorting, the register switch and the search, Enter to the client, the list on paper and the
 // reminder letters from one preview.
 
-#include "asker.h"
-#include "baza.h"
 #include "debtorsfixture.h"
 #include "dolzhniki.h"
 #include "enterpasvord.h"
@@ -11,7 +9,7 @@
 #include "payments.h"
 #include "pechat.h"
 #include "previewwindow.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,39 +28,11 @@ using namespace mirav::test;
 
 namespace {
 
-class Recording : public report::ReportOutput {
-public:
-    void preview(const report::Document &doc) override { previews << doc; }
-    report::RunResult print(const report::Document &doc) override
-    {
-        prints << doc;
-        return report::RunResult::Done;
-    }
-    QVector<report::Document> previews, prints;
-};
-
-struct Fixture : Debtors {
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : DebtorsIn<ProgramFixture> {
     TDolzhniki *w = nullptr;
 
-    Fixture() { Asker::set(&asker); }
-    ~Fixture()
-    {
-        program.reset();
-        Asker::set(nullptr);
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        w = &program->dolzhniki();
-        baza->FormActivate();
-        return *baza;
-    }
+    Fixture() : DebtorsIn(Setup{.now = kDebtNow}) {}
+    void assembled() override { w = &program->dolzhniki(); }
     // "Должники..." as the user reaches it: the item of the menu "Документы".
     void menu()
     {
@@ -345,7 +315,7 @@ private Q_SLOTS:
             f.months(f.device(300 + i, Debtors::Kkm, QStringLiteral("Касби-02Ф №%1").arg(300 + i), QDate(2025, 12, 31)), {"Январь-26"}, {});
         }
         f.open();
-        Recording out;
+        RecordingOutput out;
         f.program->pechat().setOutput(&out);
         f.shown();
         f.w->btnProsmotr->click();

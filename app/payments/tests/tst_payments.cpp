@@ -1,14 +1,10 @@
 // The payments driven through the real main window, offscreen, against a temporary database.
 
-#include "asker.h"
-#include "baza.h"
 #include "billing.h"
-#include "program.h"
-#include "clock.h"
 #include "dates.h"
 #include "months.h"
 #include "payments.h"
-#include "testdb.h"
+#include "programfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,34 +28,14 @@ namespace {
 // Today: 20 March 2024, so cell 8 is Март-24, cell 7 Февраль-24, cell 0 Июль-23.
 const QDate kToday(2024, 3, 20);
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(kToday, QTime(10, 0))};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : test::ProgramFixture {
     TPayments *pay = nullptr;
 
-    Fixture()
-    {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1"));
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
+    Fixture() : ProgramFixture({.now = QDateTime(kToday, QTime(10, 0))}) { firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}}); }
     void client(int number, const QStringList &models, qint64 tariff = 100, const QVariant &dateTO = {})
     {
-        t.exec(QStringLiteral("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Тариф\") VALUES (?, ?, ?)"),
-               {number, QStringLiteral("Заказчик %1").arg(number), tariff * Money::Scale});
-        for (const QString &m : models)
-            t.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\", \"Механик\", \"ДатаТО\") "
-                                  "VALUES (?, 0, ?, 0, 4, ?)"),
-                   {number, m, dateTO});
+        ProgramFixture::client(number, {{"Имя", QStringLiteral("Заказчик %1").arg(number)}, {"Тариф", tariff * Money::Scale}});
+        for (const QString &m : models) ProgramFixture::device(number, {{"Модель", m}, {"Механик", 4}, {"ДатаТО", dateTO}});
     }
     int device(const QString &model)
     {
@@ -67,26 +43,18 @@ struct Fixture {
     }
     void month(int device, const QString &label, const QVariant &roubles, const QVariant &number = {}, const QVariant &date = {})
     {
-        t.exec(QStringLiteral("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\", \"№\", \"Дата\") VALUES (?, ?, ?, ?, ?, ?)"),
-               {device, label, monthLabelDate(label)->toString(Qt::ISODate),
-                roubles.isNull() ? QVariant() : QVariant(qint64(roubles.toDouble() * Money::Scale)), number,
-                date.isNull() ? QVariant() : QVariant(date.toDate().toString(Qt::ISODate))});
+        t.insert(QStringLiteral("Оплата"), {{"Код", device}, {"Месяц", label}, {"ДатаМ", monthLabelDate(label)->toString(Qt::ISODate)},
+                                           {"Оплата", roubles.isNull() ? QVariant() : QVariant(qint64(roubles.toDouble() * Money::Scale))},
+                                           {"№", number},
+                                           {"Дата", date.isNull() ? QVariant() : QVariant(date.toDate().toString(Qt::ISODate))}});
     }
     void document(int client, const QString &kind, const QVariant &number, const QVariant &date)
     {
-        t.exec(QStringLiteral("INSERT INTO \"Платёжка\" (\"№Заказчика\", \"Документ\", \"Номер\", \"Дата\", \"Сумма\") VALUES (?, ?, ?, ?, 0)"),
-               {client, kind, number, date.isNull() ? QVariant() : QVariant(date.toDate().toString(Qt::ISODate))});
+        t.insert(QStringLiteral("Платёжка"), {{"№Заказчика", client}, {"Документ", kind}, {"Номер", number},
+                                             {"Дата", date.isNull() ? QVariant() : QVariant(date.toDate().toString(Qt::ISODate))},
+                                             {"Сумма", 0}});
     }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        pay = &program->payments();
-        baza->FormActivate();
-        return *baza;
-    }
+    void assembled() override { pay = &program->payments(); }
     TMonthGrid &grid() { return *pay->grid(); }
     TPaymentPage &page() { return *pay->page(); }
     QVariant field(int device, const QString &label, const char *name)
@@ -94,20 +62,8 @@ struct Fixture {
         return t.scalar(QStringLiteral("SELECT \"%1\" FROM \"Оплата\" WHERE \"Код\" = ? AND \"Месяц\" = ?").arg(QString::fromUtf8(name)),
                         {device, label});
     }
-    int count(const QString &where, const QVariantList &binds = {})
-    {
-        return t.scalar(QStringLiteral("SELECT count(*) FROM \"Оплата\" WHERE ") + where, binds).toInt();
-    }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec(QStringLiteral("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\""), {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
-    QToolButton *button(const char *name) { return baza->findChild<QToolButton *>(QString::fromUtf8(name)); }
+    // Month rows of `Оплата` meeting `where`.
+    int monthRows(const QString &where, const QVariantList &binds = {}) { return count(QStringLiteral("Оплата"), where, binds); }
     bool mainToolBarEnabled() { return button("NewKlient")->isEnabled() && button("ToolButton1")->isEnabled(); }
     // Starts a payment document and gives it a number and a date.
     void startDocument(const QString &number = QStringLiteral("12"), const QString &date = QStringLiteral("18.03.2024"))
@@ -132,7 +88,7 @@ private Q_SLOTS:
         f.client(100, {"Касби-02Ф №1"});
         TBaza &b = f.open();
         const int dev = f.device("Касби-02Ф №1");
-        QCOMPARE(f.count("\"Код\" = ?", {dev}), 20);
+        QCOMPARE(f.monthRows("\"Код\" = ?", {dev}), 20);
         for (int i = 0; i < 20; ++i) {
             const QString label = f.grid().MansLabel(i)->text();
             QCOMPARE(label, cellLabel(i));
@@ -148,8 +104,8 @@ private Q_SLOTS:
 
         b.updateStatus();
         b.btSaveClick();
-        QCOMPARE(f.count("\"Код\" = ?", {dev}), 20);
-        QCOMPARE(f.count("1 = 1"), 20);
+        QCOMPARE(f.monthRows("\"Код\" = ?", {dev}), 20);
+        QCOMPARE(f.monthRows("1 = 1"), 20);
     }
 
     // Outside entry an empty month never takes typing, whatever the cells showed before: a month
@@ -188,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(g.Mans(7)->text(), QStringLiteral("0"));
         QVERIFY(!g.Mans(7)->isEnabled() && !g.MansLabel(7)->isEnabled());
         QVERIFY(g.Mans(8)->isEnabled());
-        QCOMPARE(f.count("\"Код\" = ?", {dev}), 20);
+        QCOMPARE(f.monthRows("\"Код\" = ?", {dev}), 20);
     }
 
     void plainLayoutCreatesNoMonth()
@@ -197,7 +153,7 @@ private Q_SLOTS:
         f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"ЕжемесячнаяОплата\" = 0"));
         f.client(100, {"Касби-02Ф №1"}, 100, QStringLiteral("2023-12-31"));
         TBaza &b = f.open();
-        QCOMPARE(f.count("1 = 1"), 0);
+        QCOMPARE(f.monthRows("1 = 1"), 0);
         QCOMPARE(f.grid().MansLabel(8)->text(), QStringLiteral("Март-24"));
         QCOMPARE(b.statusText(3), QStringLiteral("0р."));
         QCOMPARE(b.statusWidth(1), 250);
@@ -293,7 +249,7 @@ private Q_SLOTS:
             QCOMPARE(f.field(dev, label, "ДатаМ").toString(), monthLabelDate(QString::fromUtf8(label))->toString(Qt::ISODate));
         }
         QCOMPARE(f.field(dev, "Апрель-24", "Оплата").toLongLong(), 1505000);
-        QCOMPARE(f.count("\"№\" IS NOT NULL"), 2);
+        QCOMPARE(f.monthRows("\"№\" IS NOT NULL"), 2);
         QCOMPARE(f.t.scalar(QStringLiteral("SELECT \"Сумма\" || '/' || \"ЦенаПуск\" || '/' || \"ЦенаГолограмма\" || '/' || "
                                            "\"ЦенаОбучение\" || '/' || \"Пуск\" || '/' || \"Номер\" FROM \"Платёжка\""))
                      .toString(),
@@ -326,7 +282,7 @@ private Q_SLOTS:
         f.open();
         f.startDocument();
         f.page().SavePlata->click();
-        QCOMPARE(f.count("\"№\" IS NOT NULL"), 1);
+        QCOMPARE(f.monthRows("\"№\" IS NOT NULL"), 1);
         QCOMPARE(f.field(dev, "Январь-24", "№").toInt(), 3);
         QCOMPARE(f.t.scalar(QStringLiteral("SELECT count(*) FROM \"Платёжка\"")).toInt(), 1);
     }
@@ -385,7 +341,7 @@ private Q_SLOTS:
         f.type(8, "100");
         f.type(9, "100");
         f.page().SavePlata->click();
-        QCOMPARE(f.count("\"№\" = 12 AND \"Дата\" = '2024-03-18'"), 3);
+        QCOMPARE(f.monthRows("\"№\" = 12 AND \"Дата\" = '2024-03-18'"), 3);
         QCOMPARE(f.field(b2, "Апрель-24", "Оплата").toLongLong(), 1000000);
         QCOMPARE(b.data().Plata.recordCount(), 2);
         QCOMPARE(f.page().CountSchets1->text(), QStringLiteral("2/2"));
@@ -396,12 +352,12 @@ private Q_SLOTS:
         QCOMPARE(f.asker.asked.last().title, QStringLiteral("Удаление"));
         QCOMPARE(f.asker.asked.last().text, QStringLiteral("Удалить выбранную оплату?"));
         QCOMPARE(f.journal().last(), QStringLiteral("Удаление оплаты №12 от 18.03.2024"));
-        QCOMPARE(f.count("\"№\" = 12"), 0);
+        QCOMPARE(f.monthRows("\"№\" = 12"), 0);
         for (const auto &[dev, label] : {std::pair{a, "Март-24"}, std::pair{b2, "Март-24"}, std::pair{b2, "Апрель-24"}}) {
             QVERIFY(f.field(dev, label, "Оплата").isNull());
             QVERIFY(f.field(dev, label, "Документ").isNull());
         }
-        QCOMPARE(f.count("\"Код\" = ?", {a}), 20);
+        QCOMPARE(f.monthRows("\"Код\" = ?", {a}), 20);
         QCOMPARE(f.field(a, "Январь-24", "№").toInt(), 3);
         QCOMPARE(f.t.scalar(QStringLiteral("SELECT count(*) FROM \"Платёжка\"")).toInt(), 1);
         // The emptied months count as unpaid again, and show empty.
@@ -412,7 +368,7 @@ private Q_SLOTS:
         // The last document goes, and with it the delete button.
         f.asker.answers = {Asker::Answer::Yes};
         f.page().DeletaPlata->click();
-        QCOMPARE(f.count("\"№\" IS NOT NULL"), 0);
+        QCOMPARE(f.monthRows("\"№\" IS NOT NULL"), 0);
         QVERIFY(!f.page().DeletaPlata->isEnabled());
         QCOMPARE(f.page().CountSchets1->text(), QStringLiteral("0/0"));
         b.btnDogClick();
@@ -623,14 +579,14 @@ private Q_SLOTS:
         f.client(100, models, tariff, QStringLiteral("2023-12-31"));
         TBaza &b = f.open();
         QCOMPARE(b.statusText(3), debt);
-        for (const QString &m : models) QCOMPARE(f.count("\"Код\" = ?", {f.device(m)}), 20);
+        for (const QString &m : models) QCOMPARE(f.monthRows("\"Код\" = ?", {f.device(m)}), 20);
         b.updateStatus();
         QCOMPARE(b.statusText(3), debt);
-        QCOMPARE(f.count("1 = 1"), 20 * models.size());
+        QCOMPARE(f.monthRows("1 = 1"), 20 * models.size());
         if (models.size() > 1) {
             f.clickTab(1);
             QCOMPARE(b.statusText(3), debt);
-            QCOMPARE(f.count("1 = 1"), 20 * models.size());
+            QCOMPARE(f.monthRows("1 = 1"), 20 * models.size());
         }
         // The tariff itself was never changed by the figure.
         QCOMPARE(f.t.scalar(QStringLiteral("SELECT \"Тариф\" FROM \"Заказчики\"")).toLongLong(), tariff * Money::Scale);
@@ -739,7 +695,7 @@ private Q_SLOTS:
         QCOMPARE(f.page().NomerPlata->text(), QStringLiteral("12"));
         QCOMPARE(b.data().Plata.value("Номер").toInt(), 12);
         for (int i = 0; i < 20; ++i) QCOMPARE(f.grid().isBold(i), i == 8 || i == 9);
-        QCOMPARE(f.count("\"№\" = 12"), 2);
+        QCOMPARE(f.monthRows("\"№\" = 12"), 2);
         QVERIFY(f.asker.asked.isEmpty());
 
         f.t.exec(QStringLiteral("UPDATE \"Аппараты\" SET \"Архив\" = 1 WHERE \"№\" = ?"), {dev});
@@ -810,7 +766,7 @@ private Q_SLOTS:
         f.page().SavePlata->click();
         QCOMPARE(f.field(a, "Март-24", "Оплата").toLongLong(), 1000000);
         QCOMPARE(f.field(c, "Март-24", "Оплата").toLongLong(), 1500000);
-        QCOMPARE(f.count("\"№\" = 12"), 2);
+        QCOMPARE(f.monthRows("\"№\" = 12"), 2);
     }
 
     void paymentList()

@@ -1,11 +1,7 @@
 // "Выписка банка..." on the assembled program: the rights, the refusals, the window driven by the
 // keyboard and the refresh of the main window after the load.
 
-#include "asker.h"
-#include "baza.h"
-#include "enterpasvord.h"
 #include "passwords.h"
-#include "program.h"
 #include "statementfixture.h"
 #include "vypiska.h"
 
@@ -28,37 +24,19 @@ using namespace mirav::test;
 namespace {
 
 struct Fixture : Clients {
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
     QString file;
 
     Fixture()
     {
-        Asker::set(&asker);
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0"));
+        firm({{"Резервирование", 0}});
         file = t.folder() + QStringLiteral("/vypiska.txt");
         write(matchingStatement());
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Asker::set(nullptr);
     }
     void write(const QByteArray &bytes)
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        baza->FormActivate();
-        return *baza;
     }
     void showClient(int number)
     {
@@ -105,19 +83,6 @@ void goToLine(TVypiska &w, int line)
 }
 
 QString cell(TVypiska &w, int line, int column) { return w.GridVypiska->model()->index(line, column).data().toString(); }
-
-std::function<int(QDialog *)> loginAs(int index, const QString &password)
-{
-    return [=](QDialog *dialog) {
-        auto &d = static_cast<TePasvord &>(*dialog);
-        d.show();
-        d.DBLookupComboBox1->setCurrentIndex(index);
-        Q_EMIT d.DBLookupComboBox1->activated(index);
-        QTest::keyClicks(d.Edit1, password);
-        if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
-        return d.result();
-    };
-}
 
 } // namespace
 
@@ -262,20 +227,13 @@ private Q_SLOTS:
         QFETCH(int, account);
         QFETCH(bool, opens);
         Fixture f;
-        Passwords::setIterations(1000);
         for (const auto &[name, role] : {std::pair{"Петров П.П.", "Механик"}, {"Галиев И.Ф.", "Оператор"}, {"Иванова А.С.", "Бухгалтер"},
                                          {"Сидоров К.К.", "Администратор"}})
-            f.t.exec(QStringLiteral("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)"),
-                     {QString::fromUtf8(name), Passwords::makeRecord(QStringLiteral("p")), QString::fromUtf8(role)});
+            f.account(QString::fromUtf8(name), QString::fromUtf8(role), QStringLiteral("p"));
         f.asker.onDialog = loginAs(account, QStringLiteral("p"));
         f.open();
         // A refusal offers the login again; it is cancelled here.
-        f.asker.onDialog = [](QDialog *d) {
-            if (d->objectName() != QStringLiteral("ePasvord")) return int(QDialog::Rejected);
-            d->show();
-            d->findChild<QPushButton *>()->click();
-            return d->result();
-        };
+        f.asker.onDialog = cancelLogin();
         f.asker.dialogs.clear();
         f.asker.fileNames = {f.file};
         f.menu();

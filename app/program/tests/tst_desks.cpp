@@ -1,15 +1,11 @@
 // Several desks on one database, on both engines: numbers drawn at random by two desks at once,
 // a save that fails while another desk holds the database, a server connection that is lost.
 
-#include "asker.h"
-#include "baza.h"
 #include "billing.h"
-#include "clock.h"
 #include "linesgrid.h"
-#include "program.h"
+#include "programfixture.h"
 #include "registerlogic.h"
 #include "server.h"
-#include "testdb.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,26 +49,16 @@ struct Desk {
     }
 };
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{kNow};
-    ScriptedAsker asker;
+struct Fixture : test::ProgramFixture {
     std::vector<std::unique_ptr<Desk>> desks;
 
-    Fixture()
+    Fixture() : ProgramFixture({.now = kNow})
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"АвтоДоговор\" = 1, \"Договор№\" = 41");
-        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"Тариф\") VALUES (100, 'Первый', 1500000)");
-        t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (100, 0, 'Касби-02Ф №1', 0)");
+        firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}, {"АвтоДоговор", 1}, {"Договор№", 41}});
+        client(100, {{"Имя", "Первый"}, {"Тариф", 1500000}});
+        device(100, {{"Модель", "Касби-02Ф №1"}});
     }
-    ~Fixture()
-    {
-        desks.clear();
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
+    ~Fixture() override { desks.clear(); }
     // A desk that waits `waitSeconds` for another desk's lock (0: as the database is set up).
     Desk &desk(int waitSeconds = 0)
     {
@@ -89,14 +75,9 @@ struct Fixture {
         desks.push_back(std::move(d));
         return *desks.back();
     }
-    int count(const char *sql) { return t.scalar(QString::fromUtf8(sql)).toInt(); }
+    // The number a query gives.
+    int number(const char *sql) { return t.scalar(QString::fromUtf8(sql)).toInt(); }
     QString texts(const char *sql) { return t.joined(QString::fromUtf8(sql)); }
-    QStringList told() const
-    {
-        QStringList out;
-        for (const auto &a : asker.asked) out << a.text;
-        return out;
-    }
 };
 
 // Another program holding what a save needs: the file's write lock, or on the server the tables
@@ -226,9 +207,9 @@ private Q_SLOTS:
         QVERIFY(a.baza().findChild<QToolButton *>("NewKlient")->isEnabled());
         QVERIFY(a.baza().btSaveClick());
         a.baza().ToolButton4Click();
-        QCOMPARE(f.count("SELECT count(*) FROM \"Заказчики\""), 1);
-        QCOMPARE(f.count("SELECT count(*) FROM \"Аппараты\""), 1);
-        QCOMPARE(f.count("SELECT \"Договор№\" FROM \"Фирма\""), 41);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Заказчики\""), 1);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Аппараты\""), 1);
+        QCOMPARE(f.number("SELECT \"Договор№\" FROM \"Фирма\""), 41);
 
         // Created again once the database is free; the name typed survives a refused save.
         const int told = f.asker.asked.size();
@@ -244,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(a.baza().btSaveClick());
         QCOMPARE(f.texts("SELECT \"Имя\" || '/' || \"Договор№\" FROM \"Заказчики\" WHERE \"№\" <> 100"),
                  QStringLiteral("Новый заказчик/42"));
-        QCOMPARE(f.count("SELECT count(*) FROM \"Аппараты\""), 2);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Аппараты\""), 2);
     }
 
     // Two desks draw one client number in the same minute: the one that writes second draws
@@ -265,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(mine != kClient);
         QCOMPARE(mine / 10, kClient / 10);   // the same minute, another digit
         QCOMPARE(b.baza().findChild<QLineEdit *>("Kod")->text(), QString::number(mine));
-        QCOMPARE(f.count("SELECT count(*) FROM \"Заказчики\""), 3);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Заказчики\""), 3);
         QCOMPARE(f.t.scalar("SELECT count(*) FROM \"Аппараты\" WHERE \"№Заказчика\" = ?", {mine}).toInt(), 1);
         QCOMPARE(b.data().KKM.recordCount(), 1);
         QVERIFY(b.data().Klient.setValue("Имя", QStringLiteral("Мой")).ok());
@@ -275,7 +256,7 @@ private Q_SLOTS:
         b.baza().NewKlientClick();
         QVERIFY(b.baza().btSaveClick());
         QVERIFY2(f.asker.asked.isEmpty(), qPrintable(f.told().join(u'\n')));
-        QCOMPARE(f.count("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 4);
+        QCOMPARE(f.number("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 4);
     }
 
     // A desk saving the client it creates goes on showing that client, though another desk has
@@ -332,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(b.bill().NewShetClick());
         b.typeService(QStringLiteral("Ещё"));
         QVERIFY(b.bill().SchetSaveClick());
-        QCOMPARE(f.count("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 3);
+        QCOMPARE(f.number("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 3);
     }
 
     // Two desks in two processes, each saving new clients and billing documents as fast as it
@@ -353,21 +334,21 @@ private Q_SLOTS:
             QVERIFY(p.waitForFinished(300000));
             QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
         }
-        QCOMPARE(f.count("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 1 + 2 * kEach);
-        QCOMPARE(f.count("SELECT count(*) FROM \"Заказчики\""), 1 + 2 * kEach);
-        QCOMPARE(f.count("SELECT count(*) FROM \"Аппараты\" WHERE \"№Заказчика\" IN (SELECT \"№\" FROM \"Заказчики\")"),
+        QCOMPARE(f.number("SELECT count(DISTINCT \"№\") FROM \"Заказчики\""), 1 + 2 * kEach);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Заказчики\""), 1 + 2 * kEach);
+        QCOMPARE(f.number("SELECT count(*) FROM \"Аппараты\" WHERE \"№Заказчика\" IN (SELECT \"№\" FROM \"Заказчики\")"),
                  1 + 2 * kEach);
-        QCOMPARE(f.count("SELECT count(DISTINCT \"Договор№\") FROM \"Заказчики\""), 2 * kEach);
-        QCOMPARE(f.count("SELECT \"Договор№\" FROM \"Фирма\""), 41 + 2 * kEach);
-        QCOMPARE(f.count("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 2 * kEach);
-        QCOMPARE(f.count("SELECT count(DISTINCT \"Номер\") FROM \"Счёт\""), 2 * kEach);
-        QCOMPARE(f.count("SELECT max(\"Номер\") FROM \"Счёт\""), 2 * kEach);
+        QCOMPARE(f.number("SELECT count(DISTINCT \"Договор№\") FROM \"Заказчики\""), 2 * kEach);
+        QCOMPARE(f.number("SELECT \"Договор№\" FROM \"Фирма\""), 41 + 2 * kEach);
+        QCOMPARE(f.number("SELECT count(DISTINCT \"Код\") FROM \"Счёт\""), 2 * kEach);
+        QCOMPARE(f.number("SELECT count(DISTINCT \"Номер\") FROM \"Счёт\""), 2 * kEach);
+        QCOMPARE(f.number("SELECT max(\"Номер\") FROM \"Счёт\""), 2 * kEach);
         // Every line in its own document, for the client its desk had just created.
-        QCOMPARE(f.count("SELECT count(*) FROM \"ДанныеСчётов\" JOIN \"Счёт\" USING (\"Код\") JOIN \"Заказчики\" "
+        QCOMPARE(f.number("SELECT count(*) FROM \"ДанныеСчётов\" JOIN \"Счёт\" USING (\"Код\") JOIN \"Заказчики\" "
                          "ON \"Заказчики\".\"№\" = \"Счёт\".\"№Заказчика\" "
                          "WHERE replace(\"Услуги\", 'Ремонт ', '') = replace(\"Имя\", 'Заказчик ', '')"),
                  2 * kEach);
-        QCOMPARE(f.count("SELECT count(*) FROM \"ДанныеСчётов\""), 2 * kEach);
+        QCOMPARE(f.number("SELECT count(*) FROM \"ДанныеСчётов\""), 2 * kEach);
     }
 
     // The server's connection is lost under a running desk: the next action connects again and

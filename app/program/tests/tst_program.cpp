@@ -1,13 +1,6 @@
 // The assembled program as it starts: what it reads from a filled database.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
-#include "demo.h"
-#include "program.h"
-#include "testdb.h"
-
-#include <QTest>
+#include "programfixture.h"
 
 using namespace mirav;
 
@@ -15,34 +8,11 @@ namespace {
 
 const QDate kToday(2024, 3, 20);
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(kToday, QTime(10, 0))};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-
-    explicit Fixture(int clients)
+struct Fixture : test::ProgramFixture {
+    explicit Fixture(int clients) : ProgramFixture({.now = QDateTime(kToday, QTime(10, 0)), .demoClients = clients, .demoSeed = 3})
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        if (auto counts = fillDemo(t.db(), {clients, 3, kToday}); !counts) qFatal("%s", qPrintable(counts.status().toString()));
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"БазаТИП\" = 0"));
+        firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}, {"БазаТИП", 0}});
     }
-    ~Fixture()
-    {
-        program.reset();
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
-    TBaza &start()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        program->baza().FormActivate();
-        return program->baza();
-    }
-    int rows(const QString &table) { return t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(); }
 };
 
 } // namespace
@@ -53,14 +23,14 @@ private Q_SLOTS:
     void startUpReadsOnlyTheShownClientsRows()
     {
         Fixture f(80);
-        TBaza &baza = f.start();
+        TBaza &baza = f.open();
         DataModule &d = baza.data();
         QVERIFY(!d.KKM.isEmpty());
 
         // Rows of one client, device or document: every dataset over these tables read only a
         // small part of them, never the whole table before its filter was set.
         for (const QString table : {"Оплата", "Платёжка", "Счёт", "ДанныеСчётов", "СчётАкт"}) {
-            const int all = f.rows(table == u"СчётАкт" ? QStringLiteral("ДанныеСчётов") : table);
+            const int all = f.count(table == u"СчётАкт" ? QStringLiteral("ДанныеСчётов") : table);
             QVERIFY2(all >= 80, qPrintable(table));
             for (Dataset *ds : d.all())
                 if (ds->rowSource() == table)
@@ -90,12 +60,12 @@ private Q_SLOTS:
         QFETCH(QString, view);
         Fixture f(80);
         f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = ?"), {base, notices});
-        TBaza &baza = f.start();
+        TBaza &baza = f.open();
         DataModule &d = baza.data();
         QCOMPARE(d.Klient.rowSource(), view);
         QCOMPARE(baza.registerCaption(), view == u"Klient2" ? QStringLiteral("Весы") : view == u"Klient1" ? QStringLiteral("Счётчики") : QStringLiteral("ККМ"));
-        QVERIFY(f.rows(view) > 5);
-        QCOMPARE(d.Klient.rowsRead(), qint64(f.rows(view)));
+        QVERIFY(f.count(view) > 5);
+        QCOMPARE(d.Klient.rowsRead(), qint64(f.count(view)));
     }
 };
 

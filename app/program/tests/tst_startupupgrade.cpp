@@ -1,11 +1,7 @@
 // The program started on a database of another schema version: upgraded before the window reads
 // it, or refused with the reason.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
-#include "program.h"
-#include "testdb.h"
+#include "programfixture.h"
 #include "upgrade.h"
 
 #include <QDir>
@@ -20,20 +16,15 @@ const QDate kToday(2024, 3, 20);
 const int kVersion = (programSchemaSteps().isEmpty() ? 1 : programSchemaSteps().last().version) + 2;
 
 // A database made by this build started by a program that knows two versions more.
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(kToday, QTime(10, 0))};
-    ScriptedAsker asker;
+struct Fixture : test::ProgramFixture {
     QVector<SchemaStep> steps;
     QString savedCurrent = QDir::currentPath();
 
-    explicit Fixture(std::function<Status(SchemaChange &)> third = {})
+    explicit Fixture(std::function<Status(SchemaChange &)> third = {}) : ProgramFixture({.now = QDateTime(kToday, QTime(10, 0))})
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
         // The copies of a server database go into the working folder.
         QDir::setCurrent(t.folder());
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 1, \"РезервДней\" = 10"));
+        firm({{"Резервирование", 1}, {"РезервДней", 10}});
         if (!third) third = [](SchemaChange &c) { return c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("Проба"), FieldType::Integer)); };
         // Two steps of the test's own after the program's.
         steps = programSchemaSteps();
@@ -43,18 +34,13 @@ struct Fixture {
               << SchemaStep{kVersion, QStringLiteral("поле «Проба» в «Фирма»"), third};
         setSchemaSteps(&steps);
     }
-    ~Fixture()
+    ~Fixture() override
     {
         setSchemaSteps(nullptr);
         QDir::setCurrent(savedCurrent);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
     }
-    Result<std::unique_ptr<Program>> open() { return Program::open(t.path(), t.settings()); }
-    QStringList journal()
-    {
-        return t.joined(QStringLiteral("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"")).split(u',', Qt::SkipEmptyParts);
-    }
+    // The program as main() starts it, on the database file.
+    Result<std::unique_ptr<Program>> start() { return Program::open(t.path(), t.settings()); }
 };
 
 } // namespace
@@ -65,7 +51,7 @@ private Q_SLOTS:
     void olderDatabaseIsUpgradedBeforeTheWindow()
     {
         Fixture f;
-        auto program = f.open();
+        auto program = f.start();
         QVERIFY2(program.ok(), qPrintable(program.status().toString()));
         TBaza &baza = program.value()->baza();
         baza.FormActivate();
@@ -85,7 +71,7 @@ private Q_SLOTS:
     void failedUpgradeEndsTheStart()
     {
         Fixture f([](SchemaChange &c) { return c.exec(QStringLiteral("ALTER TABLE \"Нет такой\" ADD COLUMN \"Проба\" INTEGER")); });
-        auto program = f.open();
+        auto program = f.start();
         QVERIFY(!program.ok());
         QVERIFY2(program.status().message().startsWith(QStringLiteral("Не удалось обновить базу данных до версии %1: Ошибка "
                                                                        "обращения к базе данных: в ней нет нужной таблицы")
@@ -99,7 +85,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.t.exec(QStringLiteral("UPDATE \"ВерсияБазы\" SET \"Версия\" = ?"), {kVersion + 1});
-        auto program = f.open();
+        auto program = f.start();
         QVERIFY(!program.ok());
         QCOMPARE(program.status().message(),
                  QStringLiteral("База данных «%1» создана более новой версией программы (версия %2, эта программа знает версии "

@@ -2,15 +2,10 @@
 // restoring devices and contracts, complete deletion and its refusals, and client numbers that
 // devices and documents of a deleted client still hold.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
 #include "enterpasvord.h"
-#include "passwords.h"
-#include "program.h"
+#include "programfixture.h"
 #include "registerdialogs.h"
 #include "registerlogic.h"
-#include "testdb.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,20 +21,8 @@ using namespace mirav;
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 3, 15), QTime(9, 5));
-
-std::function<int(QDialog *)> loginAs(int index, const QString &password)
-{
-    return [=](QDialog *dialog) {
-        auto &d = static_cast<TePasvord &>(*dialog);
-        d.show();
-        d.DBLookupComboBox1->setCurrentIndex(index);
-        Q_EMIT d.DBLookupComboBox1->activated(index);
-        QTest::keyClicks(d.Edit1, password);
-        if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
-        return d.result();
-    };
-}
+using test::kNow;
+using test::loginAs;
 
 // What the delete/restore dialog showed.
 struct Shown {
@@ -48,53 +31,19 @@ struct Shown {
     int checked = 0;   // 1 … 3
 };
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{kNow};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : test::ProgramFixture {
     QList<Shown> shown;
 
-    Fixture()
-    {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        Passwords::setIterations(1000);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"Название\" = 'Техсервис'");
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Passwords::setIterations(0);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
-    void account(const QString &name, const QString &role, const QString &password)
-    {
-        t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
-               {name, Passwords::makeRecord(password), role});
-    }
+    Fixture() { firm({{"Резервирование", 0}, {"Название", "Техсервис"}}); }
     // A client with devices given as (kind, archived); models "<name>-1", "<name>-2", …
     void client(int number, const QString &name, QList<std::pair<int, bool>> devices)
     {
-        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (?, ?)", {number, name});
+        ProgramFixture::client(number, {{"Имя", name}});
         int i = 0;
         for (const auto &[kind, archived] : devices)
-            t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (?, ?, ?, ?)",
-                   {number, kind, QStringLiteral("%1-%2").arg(name).arg(++i), archived ? 1 : 0});
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        baza->FormActivate();
-        return *baza;
+            device(number, {{"Тип", kind}, {"Модель", QStringLiteral("%1-%2").arg(name).arg(++i)}, {"Архив", archived ? 1 : 0}});
     }
     RegisterDialogsComponent &dialogs() { return program->registerDialogs(); }
-    QToolButton *button(const char *name) { return baza->findChild<QToolButton *>(QString::fromUtf8(name)); }
     void showArchive(bool archive)
     {
         button(archive ? "btArhiv" : "btBaza")->click();
@@ -114,43 +63,25 @@ struct Fixture {
     // Answers the dialog with a choice (1 … 3), "Да" or "Отмена"; what it showed goes to `shown`.
     void answer(int choice, bool yes = true)
     {
-        asker.onDialog = [this, choice, yes](QDialog *dialog) {
-            auto *d = qobject_cast<TDeletus *>(dialog);
-            if (!d) return int(QDialog::Rejected);
-            d->show();
-            QRadioButton *radios[] = {d->RadioButton1, d->RadioButton2, d->RadioButton3};
-            Shown s{d->windowTitle(), d->Label1->text(), d->RadioButton3->isVisible(), 0};
+        ProgramFixture::answer<TDeletus>([this, choice, yes](TDeletus &d) {
+            QRadioButton *radios[] = {d.RadioButton1, d.RadioButton2, d.RadioButton3};
+            Shown s{d.windowTitle(), d.Label1->text(), d.RadioButton3->isVisible(), 0};
             for (int i = 0; i < 3; ++i)
                 if (radios[i]->isChecked()) s.checked = i + 1;
             shown << s;
             if (choice) radios[choice - 1]->click();
-            (yes ? d->btYes : d->btNo)->click();
-            return d->result();
-        };
+            (yes ? d.btYes : d.btNo)->click();
+        });
     }
     // Archive flags of a client's devices by model, in insertion order.
     QList<bool> flags(int client)
     {
         QList<bool> out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Архив\" FROM \"Аппараты\" WHERE \"№Заказчика\" = ? ORDER BY \"№\"", {client}, &q);
-        while (q->next()) out << q->value(0).toBool();
-        q->finish();
+        for (const QString &flag : t.column("SELECT \"Архив\" FROM \"Аппараты\" WHERE \"№Заказчика\" = ? ORDER BY \"№\"", {client}))
+            out << QVariant(flag).toBool();
         return out;
     }
-    bool listed(const char *view, int client)
-    {
-        return t.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"№\" = ?").arg(QString::fromUtf8(view)), {client}).toInt() > 0;
-    }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
+    bool listed(const char *view, int client) { return count(QString::fromUtf8(view), "\"№\" = ?", {client}) > 0; }
     QString current() { return baza->data().Klient.text("Имя"); }
     bool pending()
     {

@@ -1,14 +1,11 @@
 // The main window driven offscreen against a temporary database.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
 #include "datasetmodel.h"
 #include "explorer.h"
 #include "logo.h"
 #include "money.h"
+#include "programfixture.h"
 #include "registerlogic.h"
-#include "testdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,12 +86,10 @@ struct Dialogs : component::RegisterDialogs {
     void showSearch() override { ++searches; }
 };
 
-const QDateTime kNow(QDate(2024, 3, 15), QTime(9, 5));
+using test::kNow;
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{kNow};
-    ScriptedAsker asker;
+// The window alone with the recording components, not the assembled program.
+struct Fixture : test::ProgramFixture {
     Grid grid;
     Debts debts;
     Payments payments;
@@ -102,33 +97,20 @@ struct Fixture {
     Field field;
     Users users;
     Dialogs dialogs;
-    std::unique_ptr<TBaza> baza;
+    std::unique_ptr<TBaza> window_;
 
-    Fixture()
+    Fixture() { firm({{"Резервирование", 0}}); }
+    ~Fixture() override
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        firm("Резервирование", 0);
-    }
-    ~Fixture()
-    {
-        baza.reset();
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
-    void firm(const char *field, const QVariant &value)
-    {
-        t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"%1\" = ?").arg(QString::fromUtf8(field)), {value});
+        baza = nullptr;
+        window_.reset();
     }
     // A client straight into the tables, with devices of the given kinds (DeviceKind).
     void client(int number, const QString &name, QList<int> kinds, const QString &inn = {}, bool legal = false)
     {
-        t.exec(QStringLiteral("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\", \"ЮРлицо\", \"Тариф\") VALUES (?, ?, ?, ?, 1500000)"),
-               {number, name, inn, legal ? 1 : 0});
+        ProgramFixture::client(number, {{"Имя", name}, {"ИНН", inn}, {"ЮРлицо", legal ? 1 : 0}, {"Тариф", 1500000}});
         int i = 0;
-        for (int kind : kinds)
-            t.exec(QStringLiteral("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (?, ?, ?, 0)"),
-                   {number, kind, QStringLiteral("Касби-02Ф №%1%2").arg(number).arg(++i)});
+        for (int kind : kinds) device(number, {{"Тип", kind}, {"Модель", QStringLiteral("Касби-02Ф №%1%2").arg(number).arg(++i)}});
     }
     // A window on `db` with the recording components; not created yet.
     std::unique_ptr<TBaza> window(Database &db)
@@ -145,34 +127,24 @@ struct Fixture {
     }
     TBaza &open(bool activate = true)
     {
-        baza = window(t.db());
+        window_ = window(t.db());
+        baza = window_.get();
         const Status st = baza->FormCreate();
         if (!st) qFatal("%s", qPrintable(st.toString()));
         if (activate) baza->FormActivate();
         return *baza;
     }
-    template <class W> W *find(const char *name) { return baza->findChild<W *>(QString::fromUtf8(name)); }
-    QToolButton *button(const char *name) { return find<QToolButton>(name); }
     QStringList tabs()
     {
         QStringList out;
         for (int i = 0; i < baza->tabs()->count(); ++i) out << baza->tabs()->tabText(i);
         return out;
     }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec(QStringLiteral("SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\""), {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
     // A key as the window gets it: at the control that has the focus, else the window.
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == baza.get() ? focus : baza.get(), Qt::Key(k), mods);
+        QTest::keyClick(focus && focus->window() == baza ? focus : baza, Qt::Key(k), mods);
     }
 };
 
@@ -187,7 +159,7 @@ private Q_SLOTS:
     void startUp()
     {
         Fixture f;
-        f.firm("Резервирование", 1);
+        f.firm({{"Резервирование", 1}});
         f.client(100, "Первый", {0});
         TBaza &b = f.open(false);
         QCOMPARE(b.windowTitle(), QStringLiteral("Мирав"));
@@ -238,8 +210,7 @@ private Q_SLOTS:
         QFETCH(bool, overdueScales);
         QFETCH(QString, caption);
         Fixture f;
-        f.firm("БазаТИП", baseType);
-        f.firm("СообщениеПоверки", 1);
+        f.firm({{"БазаТИП", baseType}, {"СообщениеПоверки", 1}});
         f.client(100, "Кассы", {0});
         f.client(200, "Весы", {2});
         f.client(300, "Счётчики", {1});
@@ -275,9 +246,7 @@ private Q_SLOTS:
         QFETCH(bool, maintenanceDate);
         QFETCH(QString, journal);
         Fixture f;
-        f.firm("БазаТИП", base);
-        f.firm("АвтоДоговор", autoNumber ? 1 : 0);
-        f.firm("Договор№", 41);
+        f.firm({{"БазаТИП", base}, {"АвтоДоговор", autoNumber ? 1 : 0}, {"Договор№", 41}});
         f.client(100, "Старый", {0, 1, 2});
         TBaza &b = f.open();
         b.ToolButton3Click();   // the filter is dropped and the new client shown regardless
@@ -372,8 +341,7 @@ private Q_SLOTS:
     void autoNumberWithoutLastNumber()
     {
         Fixture f;
-        f.firm("АвтоДоговор", 1);
-        f.firm("Договор№", QVariant());
+        f.firm({{"АвтоДоговор", 1}, {"Договор№", QVariant()}});
         f.client(100, "Старый", {0});
         TBaza &b = f.open();
         const int journal = f.journal().size();
@@ -395,8 +363,7 @@ private Q_SLOTS:
     void twoDesksTwoContractNumbers()
     {
         Fixture f;
-        f.firm("АвтоДоговор", 1);
-        f.firm("Договор№", 41);
+        f.firm({{"АвтоДоговор", 1}, {"Договор№", 41}});
         f.client(100, "Старый", {0});
         TBaza &first = f.open();
         Database otherDb;
@@ -489,8 +456,7 @@ private Q_SLOTS:
     void firmCorrectedInTheBrowser()
     {
         Fixture f;
-        f.firm("АвтоДоговор", 1);
-        f.firm("Договор№", QVariant());
+        f.firm({{"АвтоДоговор", 1}, {"Договор№", QVariant()}});
         f.client(100, "Старый", {0});
         TBaza &b = f.open();
         TexploerMDB &x = *b.browser();
@@ -951,7 +917,7 @@ private Q_SLOTS:
     void layouts()
     {
         Fixture f;
-        f.firm("ЕжемесячнаяОплата", 0);
+        f.firm({{"ЕжемесячнаяОплата", 0}});
         f.client(100, "А", {0});
         TBaza &b = f.open();
         b.show();
@@ -1057,7 +1023,7 @@ private Q_SLOTS:
     void closingWaitsForTheCopy()
     {
         Fixture f;
-        f.firm("Резервирование", 1);
+        f.firm({{"Резервирование", 1}});
         f.client(100, "А", {0});
         TBaza &b = f.open(false);
         b.FormActivate();

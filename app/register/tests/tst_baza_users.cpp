@@ -1,20 +1,14 @@
 // The users windows on the real main window: start-up login, a refused "Создать" that runs
 // after a change of user, the "Система" menu by role and the journal's user names.
 
-#include "asker.h"
-#include "baza.h"
-#include "program.h"
-#include "clock.h"
+#include "enterpasvord.h"
 #include "journaltexts.h"
-#include "passwords.h"
-#include "testdb.h"
+#include "programfixture.h"
 #include "userscomponent.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,62 +16,18 @@ using namespace mirav;
 
 namespace {
 
-std::function<int(QDialog *)> loginAs(int index, const QString &password)
-{
-    return [=](QDialog *dialog) {
-        auto &d = static_cast<TePasvord &>(*dialog);
-        d.show();
-        d.DBLookupComboBox1->setCurrentIndex(index);
-        Q_EMIT d.DBLookupComboBox1->activated(index);
-        QTest::keyClicks(d.Edit1, password);
-        if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
-        return d.result();
-    };
-}
+using test::loginAs;
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 5))};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
-
+struct Fixture : test::ProgramFixture {
     Fixture()
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        Passwords::setIterations(1000);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0");
-        for (const auto &[name, role, password] :
-             {std::tuple{"Петров П.П.", "Механик", "m"}, {"Иванова А.С.", "Бухгалтер", "b"}, {"Сидоров К.К.", "Администратор", "a"}})
-            t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
-                   {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
+        firm({{"Резервирование", 0}});
+        account("Петров П.П.", "Механик", "m");
+        account("Иванова А.С.", "Бухгалтер", "b");
+        account("Сидоров К.К.", "Администратор", "a");
     }
-    ~Fixture()
-    {
-        program.reset();
-        Passwords::setIterations(0);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        baza->FormActivate();
-        return *baza;
-    }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
+    // Journal lines with their user: "action / user".
+    QStringList journal() { return t.column("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\""); }
 };
 
 } // namespace
@@ -117,10 +67,7 @@ private Q_SLOTS:
         Fixture f;
         f.t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\") VALUES (100, 'ООО «Тайна»', '1655000000')");
         f.t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (100, 0, 'Касби-02Ф', 0)");
-        auto p = Program::assemble(f.t.db());
-        QVERIFY(p.ok());
-        f.program = std::move(p.value());
-        TBaza &b = f.program->baza();
+        TBaza &b = f.assemble();
         auto *name = b.findChild<QLineEdit *>("NameKlient");
         QCOMPARE(name->text(), QStringLiteral("ООО «Тайна»"));
         auto *notebook = b.findChild<QWidget *>("Notebook1");
@@ -162,11 +109,7 @@ private Q_SLOTS:
         Fixture f;
         f.asker.onDialog = loginAs(0, "m");
         TBaza &b = f.open();
-        f.asker.onDialog = [](QDialog *d) {
-            d->show();
-            static_cast<TePasvord *>(d)->findChild<QPushButton *>()->click();
-            return d->result();
-        };
+        f.asker.onDialog = test::cancelLogin();
         const int before = f.t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt();
         b.findChild<QToolButton *>("NewKlient")->click();
         QCOMPARE(f.t.scalar("SELECT count(*) FROM \"Заказчики\"").toInt(), before);
@@ -179,8 +122,7 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString name(10000, QChar(u'Ж'));
-        f.t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, 'Оператор')",
-                 {name, Passwords::makeRecord("o")});
+        f.account(name, "Оператор", "o");
         f.asker.onDialog = loginAs(3, "o");
         TBaza &b = f.open();
         b.show();

@@ -1,14 +1,10 @@
 // The search pop-up on the assembled program, offscreen: type-ahead over clients and devices,
 // the refresh after it, the mode switch, "**" with "Найти далее", and the outline rule.
 
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
 #include "pictures.h"
-#include "program.h"
+#include "programfixture.h"
 #include "registerdialogs.h"
 #include "searchlogic.h"
-#include "testdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -26,31 +21,14 @@ using namespace mirav;
 
 namespace {
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 5))};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : test::ProgramFixture {
     TFinds *finds = nullptr;
 
-    Fixture()
-    {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"Название\" = 'Техсервис'");
-    }
-    ~Fixture()
-    {
-        program.reset();
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
+    Fixture() { firm({{"Резервирование", 0}, {"Название", "Техсервис"}}); }
     void client(int number, const QString &name, const QStringList &models)
     {
-        t.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (?, ?)", {number, name});
-        for (const QString &m : models)
-            t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Архив\") VALUES (?, 0, ?, 0)", {number, m});
+        ProgramFixture::client(number, {{"Имя", name}});
+        for (const QString &m : models) device(number, {{"Модель", m}});
     }
     // Clients in this order: two of the same name, names in both cases and scripts.
     void people()
@@ -61,19 +39,10 @@ struct Fixture {
         client(400, "Петров П.П.", {"Меркурий-115Ф №41", "Касби-02Ф №42"});
         client(500, "ИП Иванова", {"Орион-100Ф №51"});
     }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        finds = &program->registerDialogs().finds();
-        baza->FormActivate();
-        return *baza;
-    }
+    void assembled() override { finds = &program->registerDialogs().finds(); }
     TFinds &show()
     {
-        baza->findChild<QToolButton *>("btFinds")->click();
+        button("btFinds")->click();
         return *finds;
     }
     // Keys go where a keyboard sends them: to the focus widget (the box, not its inner line).

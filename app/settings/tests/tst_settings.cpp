@@ -1,18 +1,14 @@
 // The settings dialog on the assembled program, offscreen, against a temporary database.
 
 #include "accountspage.h"
-#include "asker.h"
-#include "baza.h"
-#include "clock.h"
 #include "enterpasvord.h"
 #include "fieldbinding.h"
 #include "money.h"
 #include "optius.h"
 #include "passwords.h"
 #include "pricegrid.h"
-#include "program.h"
+#include "programfixture.h"
 #include "settings.h"
-#include "testdb.h"
 #include "txtdogovors.h"
 
 #include <QAbstractButton>
@@ -37,25 +33,9 @@ using namespace mirav;
 
 namespace {
 
-std::function<int(QDialog *)> loginAs(int index, const QString &password)
-{
-    return [=](QDialog *dialog) {
-        auto &d = static_cast<TePasvord &>(*dialog);
-        d.show();
-        d.DBLookupComboBox1->setCurrentIndex(index);
-        Q_EMIT d.DBLookupComboBox1->activated(index);
-        QTest::keyClicks(d.Edit1, password);
-        if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) return -1;
-        return d.result();
-    };
-}
+using test::loginAs;
 
-struct Fixture {
-    test::TestDb t;
-    FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 5))};
-    ScriptedAsker asker;
-    std::unique_ptr<Program> program;
-    TBaza *baza = nullptr;
+struct Fixture : test::ProgramFixture {
     TOptius *dlg = nullptr;
     // What the user does while the settings dialog, the contract text editor or another dialog
     // is up.
@@ -66,11 +46,8 @@ struct Fixture {
 
     Fixture()
     {
-        Clock::set(&clock);
-        Asker::set(&asker);
-        Passwords::setIterations(1000);
-        t.exec("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"ЕжемесячнаяОплата\" = 1, \"БазаТИП\" = 0, "
-               "\"СообщениеПоверки\" = 0, \"НДС\" = 18, \"АвтоДоговор\" = 1");
+        Passwords::setIterations(test::kTestIterations);
+        firm({{"Резервирование", 0}, {"ЕжемесячнаяОплата", 1}, {"БазаТИП", 0}, {"СообщениеПоверки", 0}, {"НДС", 18}, {"АвтоДоговор", 1}});
         asker.onDialog = [this](QDialog *d) -> int {
             if (d == dlg) {
                 ++shown;
@@ -86,28 +63,7 @@ struct Fixture {
             return otherDialog ? otherDialog(d) : int(QDialog::Rejected);
         };
     }
-    ~Fixture()
-    {
-        program.reset();
-        Passwords::setIterations(0);
-        Asker::set(nullptr);
-        Clock::set(nullptr);
-    }
-    TBaza &open()
-    {
-        auto p = Program::assemble(t.db());
-        if (!p) qFatal("%s", qPrintable(p.status().toString()));
-        program = std::move(p.value());
-        baza = &program->baza();
-        dlg = program->settings().Optius();
-        baza->FormActivate();
-        return *baza;
-    }
-    void restart()
-    {
-        program.reset();
-        open();
-    }
+    void assembled() override { dlg = program->settings().Optius(); }
     // "Настройки..." (or another of the four items) with the user's actions.
     void settings(std::function<void(TOptius &)> s, const char *item = "Optiusm")
     {
@@ -116,10 +72,8 @@ struct Fixture {
     }
     void accounts()
     {
-        for (const auto &[name, role, password] :
-             {std::tuple{"Орлова Н.В.", "Оператор", "o"}, {"Иванова А.С.", "Бухгалтер", "b"}})
-            t.exec("INSERT INTO \"Пользователи\" (\"Пользователь\", \"Пароль\", \"Права\") VALUES (?, ?, ?)",
-                   {QString::fromUtf8(name), Passwords::makeRecord(QString::fromUtf8(password)), QString::fromUtf8(role)});
+        account("Орлова Н.В.", "Оператор", "o");
+        account("Иванова А.С.", "Бухгалтер", "b");
     }
 
     QVariant stored(const QString &field) { return t.scalar(QStringLiteral("SELECT \"%1\" FROM \"Фирма\"").arg(field)); }
@@ -128,31 +82,10 @@ struct Fixture {
     {
         return t.scalar("SELECT \"Цена\" FROM \"Услуги\" WHERE \"Наименование\" = ?", {service}).toLongLong();
     }
-    QStringList defaults()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Наименование\" FROM \"Услуги\" WHERE \"Поумолчанию\" = 1 ORDER BY \"Код\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
-    QStringList journal()
-    {
-        QStringList out;
-        QSqlQuery *q = nullptr;
-        t.db().exec("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\"", {}, &q);
-        while (q->next()) out << q->value(0).toString();
-        q->finish();
-        return out;
-    }
+    QStringList defaults() { return t.column("SELECT \"Наименование\" FROM \"Услуги\" WHERE \"Поумолчанию\" = 1 ORDER BY \"Код\""); }
+    // Journal lines with their user.
+    QStringList journal() { return t.column("SELECT \"Действие\" || ' / ' || \"Пользователь\" FROM \"Журнал\" ORDER BY \"_rid\""); }
     int settingsLines() { return journal().filter(QStringLiteral("Изменение настроек")).size(); }
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const auto &a : asker.asked) out << a.text;
-        return out;
-    }
     QString picture(const QString &name, const char *format)
     {
         QImage img(24, 12, QImage::Format_RGB32);
@@ -397,7 +330,7 @@ private Q_SLOTS:
         });
         QVERIFY(!f.dlg->isVisible());
         QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(f.messages(), QStringList());
+        QCOMPARE(f.told(), QStringList());
         switch (change) {
         case Change::Text: QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Весна»")); break;
         case Change::Number: QCOMPARE(f.stored("НДС").toInt(), 20); break;
@@ -545,7 +478,7 @@ private Q_SLOTS:
         // "Отмена" does not take back what was written at once.
         QCOMPARE(f.defaults().size(), 5);
         QVERIFY(f.defaults().contains("Поверка весов"));
-        QCOMPARE(f.messages(), QStringList());
+        QCOMPARE(f.told(), QStringList());
     }
 
     void clearStoresThePendingPricesAndEmptyListsDoNothing()
@@ -580,7 +513,7 @@ private Q_SLOTS:
             QCOMPARE(f.defaults().size(), 20);
             d.btnCancel->click();
         });
-        QCOMPARE(f.messages(), QStringList());
+        QCOMPARE(f.told(), QStringList());
     }
 
     void priceListTakesANewServiceBelowTheLastRow()
