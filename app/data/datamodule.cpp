@@ -71,7 +71,11 @@ DataModule::DataModule(Database &database, QObject *parent)
       Ishodiashie(db, "Ishodiashie", "Исходящие", W::Batch, this),
       Ishodiashie1(db, "Ishodiashie1", "ИсходящиеКому", W::Batch, this),
       EditMehanik(db, "EditMehanik", "План", W::Immediate, this),
-      Plans(db, "Plans", "План", W::Immediate, this)
+      Plans(db, "Plans", "План", W::Immediate, this),
+      FN(db, "FN", "ФН", W::Batch, this),
+      SrokiFN(db, "SrokiFN", "СрокиФН", W::Batch, this),
+      SrokiMesFN(db, "SrokiMesFN", "СрокиМесяцевФН", W::Batch, this),
+      FNKKM(db, "FNKKM", "ФНККМ", W::Batch, this)
 {
     m_all = {&Klient, &KKM, &KKMcount, &KKM1, &KlienFind, &KKMfind};
     for (int i = 0; i < 20; ++i) {
@@ -81,7 +85,7 @@ DataModule::DataModule(Database &database, QObject *parent)
     m_all << &OplataSelect << &Dolg << &Plata << &Schet << &SchetCount << &Uslugi << &ReportSchet << &ListUslugi
           << &NewPusk << &SpisokUslug << &SpisokUslug1 << &Rekvesit << &expler << &ZurnalLOG << &MonitorZ
           << &PasvordList << &PasvordList1 << &PoverkaVesi << &visovM << &Ishodiashie << &Ishodiashie1
-          << &EditMehanik << &Plans;
+          << &EditMehanik << &Plans << &FN << &SrokiFN << &SrokiMesFN << &FNKKM;
     m_initialFilters.insert(&NewPusk, QStringLiteral("[Поумолчанию] = true"));
     m_initialFilters.insert(&SpisokUslug, QStringLiteral("[Поумолчанию] = false"));
     m_initialFilters.insert(&SpisokUslug1, QStringLiteral("[Поумолчанию] = false"));
@@ -93,6 +97,7 @@ DataModule::DataModule(Database &database, QObject *parent)
     for (Dataset *d : oplata) m_initialFilters.insert(d, none);
     for (Dataset *d : {&OplataSelect, &Dolg, &Uslugi, &ReportSchet}) m_initialFilters.insert(d, none);
     for (Dataset *d : {&KKM, &Plata, &Schet}) m_initialFilters.insert(d, noClient);
+    m_initialFilters.insert(&FN, QStringLiteral("[№Аппарата] = 0"));
 }
 
 Status DataModule::openAll(BaseType base)

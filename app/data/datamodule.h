@@ -46,6 +46,9 @@ public:
     Dataset ListUslugi, NewPusk, SpisokUslug, SpisokUslug1, Rekvesit, expler;
     Dataset ZurnalLOG, MonitorZ, PasvordList, PasvordList1, PoverkaVesi, visovM;
     Dataset Ishodiashie, Ishodiashie1, EditMehanik, Plans;
+    // The fiscal drives of one device (narrowed to it), every working cash register with its
+    // installed drive, the terms drives have, and the installed drives of working cash registers.
+    Dataset FN, SrokiFN, SrokiMesFN, FNKKM;
 
 private:
     QList<Dataset *> m_all;

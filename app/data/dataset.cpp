@@ -875,6 +875,8 @@ const QString kConflict = QStringLiteral("Запись изменена друг
 
 bool Dataset::isConflict(const Status &status) { return !status.ok() && status.message() == kConflict; }
 
+Status Dataset::conflict(const QString &detail) { return Status::failure(kConflict, detail); }
+
 Status Dataset::writeGuarded(const QString &sqlText, const QVariantList &binds, const QString &base, qint64 rid,
                              const QVector<int> &fields, const Record &original)
 {

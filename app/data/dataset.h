@@ -128,6 +128,8 @@ public:
 
     // The row was changed or deleted by someone else since it was read; the batch stays pending.
     static bool isConflict(const Status &status);
+    // What such a failure says; a check that finds the same before writing says it too.
+    static Status conflict(const QString &detail);
 
 Q_SIGNALS:
     void rowsReset();                 // the set of rows changed: filter, refresh, reopen, insert, delete

@@ -27,6 +27,13 @@ FieldDef keyed(FieldDef f, bool autoNumber = false)
     return f;
 }
 
+QVector<FieldDef> driveFields()
+{
+    return {keyed(fd("Код", F::Integer), true), fd("№Аппарата", F::Integer), fd("НомерФН", F::Text, 16),
+            fd("СрокМесяцев", F::SmallInt), fd("ДатаРегистрации", F::Date), fd("ДатаЗамены", F::Date),
+            fd("Примечание", F::Text, 255)};
+}
+
 QVector<FieldDef> clientFields()
 {
     return {keyed(fd("№", F::Integer)), fd("Имя", F::Text, 255), fd("ИНН", F::Text, 12),
@@ -207,7 +214,8 @@ Catalogue::Catalogue()
                                  fd("НДС", F::Integer), fd("НсП", F::Integer), fd("ЕжемесячнаяОплата", F::Boolean),
                                  fd("БазаТИП", F::SmallInt), fd("СообщениеПоверки", F::Boolean),
                                  fd("Резервирование", F::Boolean), fd("РезервДней", F::Integer),
-                                 fd("ТекстНапоминания", F::Memo)});
+                                 fd("ТекстНапоминания", F::Memo), fieldDef("ДнейДоКонцаФН", F::SmallInt, 0, 30),
+                                 fieldDef("СообщениеФН", F::Boolean, 0, 1)});
     const RowSourceDef journal = table("Журнал", {fd("Дата", F::Date), fd("Время", F::Time), fd("Действие", F::Text),
                                                   fd("Пользователь", F::Text)});
     m_sources << journal;
@@ -219,6 +227,11 @@ Catalogue::Catalogue()
     const RowSourceDef letters = table("Исходящие", {keyed(fd("№", F::Integer), true), fd("Дата", F::Date),
                                                      fd("Кому", F::Text), fd("Текст", F::Memo), fd("ГлавБух", F::Boolean)});
     m_sources << letters;
+    // Fiscal drives: every drive a cash register has had; the one without a replacement date is
+    // installed.
+    RowSourceDef drives = table("ФН", driveFields());
+    drives.since = 3;
+    m_sources << drives;
 
     // The eighteen register views: kinds 0 (no suffix), 1 and 2; working and archive.
     const QString clientRid = q(kClients) + u'.' + q(kRid);
@@ -330,6 +343,60 @@ Catalogue::Catalogue()
         m_sources << v.build();
     }
     {
+        // Every working cash register with its client and its installed drive, if any.
+        ViewBuilder v("СрокиФН", QString());
+        v.rid(QStringLiteral("d.") + q("№"));
+        v.rid(QStringLiteral("c.") + q(kRid));
+        v.rid(QStringLiteral("f.") + q("Код"));
+        v.column("c", clients, "Имя", 1);
+        v.column("c", clients, "Контакты", 1);
+        v.column("d", devices, "№", 0, QStringLiteral("№Аппарата"));
+        v.column("d", devices, "Модель", 0);
+        v.column("d", devices, "Рег№", 0);
+        v.column("d", devices, "Механик", 0);
+        v.column("f", drives, "Код", 2, QStringLiteral("КодФН"));
+        v.column("f", drives, "НомерФН", 2);
+        v.column("f", drives, "СрокМесяцев", 2);
+        v.column("f", drives, "ДатаРегистрации", 2);
+        v.from = q(kDevices) + QStringLiteral(" d JOIN ") + q(kClients) + QStringLiteral(" c ON c.") + q("№") + QStringLiteral(" = d.") +
+                 q("№Заказчика") + QStringLiteral(" LEFT JOIN ") + q("ФН") + QStringLiteral(" f ON f.") + q("№Аппарата") +
+                 QStringLiteral(" = d.") + q("№") + QStringLiteral(" AND f.") + q("ДатаЗамены") + QStringLiteral(" IS NULL");
+        v.where = QStringLiteral("d.") + q("Тип") + QStringLiteral(" = 0 AND COALESCE(d.") + q("Архив") + QStringLiteral(", 0) = 0");
+        RowSourceDef def = v.build();
+        for (auto &f : def.fields) {
+            f.writable = false;
+            f.key = f.autoNumber = false;
+        }
+        m_sources << def;
+    }
+    {
+        // The installed drives of working cash registers, without their clients: what is counted
+        // at start-up, term by term through the index of terms and registrations.
+        ViewBuilder v("ФНККМ", QString());
+        v.rid(QStringLiteral("f.") + q("Код"));
+        v.column("f", drives, "№Аппарата", 0);
+        v.column("f", drives, "СрокМесяцев", 0);
+        v.column("f", drives, "ДатаРегистрации", 0);
+        v.from = q("ФН") + QStringLiteral(" f JOIN ") + q(kDevices) + QStringLiteral(" d ON d.") + q("№") + QStringLiteral(" = f.") + q("№Аппарата");
+        v.where = QStringLiteral("f.") + installedDriveCondition() + QStringLiteral(" AND d.") + q("Тип") +
+                  QStringLiteral(" = 0 AND COALESCE(d.") + q("Архив") + QStringLiteral(", 0) = 0");
+        RowSourceDef def = v.build();
+        for (auto &f : def.fields) f.writable = false;
+        m_sources << def;
+    }
+    {
+        // Every term drives have, each once, read from the index alone.
+        ViewBuilder v("СрокиМесяцевФН", QString());
+        v.rid(QStringLiteral("MIN(") + q("Код") + u')');
+        FieldDef term = *drives.field(QStringLiteral("СрокМесяцев"));
+        term.writable = false;
+        v.def.fields << term;
+        v.selectList << q("СрокМесяцев");
+        v.from = q("ФН");
+        v.where = q("СрокМесяцев") + QStringLiteral(" IS NOT NULL GROUP BY ") + q("СрокМесяцев");
+        m_sources << v.build();
+    }
+    {
         ViewBuilder v("Монитор", "Журнал");
         v.rid(QStringLiteral("j.") + q(kRid));
         v.column("j", journal, "Дата", 0);
@@ -393,8 +460,10 @@ QString Catalogue::ridColumn(const QString &tableName) const
     return t ? t->ridColumns.value(0) : kRid;
 }
 
+QString installedDriveCondition() { return q("ДатаЗамены") + QStringLiteral(" IS NULL"); }
+
 namespace {
-struct IndexDef { const char *table; QStringList fields; bool unique; };
+struct IndexDef { const char *table; QStringList fields; bool unique; QString where = {}; };
 
 const QList<IndexDef> &indexDefs()
 {
@@ -416,6 +485,12 @@ const QList<IndexDef> &indexDefs()
         {"Вызов", {"ККМкод"}, false},
         {"Пользователи", {"Пользователь"}, false},
         {"Исходящие", {"Кому"}, false},
+        {"ФН", {"№Аппарата"}, false},
+        // The drives that can end by a day, term by term; the index alone says which are
+        // installed and where.
+        {"ФН", {"СрокМесяцев", "ДатаРегистрации", "ДатаЗамены", "№Аппарата"}, false},
+        // One installed drive per device, whatever two desks do at once.
+        {"ФН", {"№Аппарата"}, true, installedDriveCondition()},
     };
     return indexes;
 }
@@ -427,7 +502,7 @@ QStringList Catalogue::uniqueKey(const QString &table) const
         for (const auto &f : t->fields)
             if (f.autoNumber) return {f.name};
     for (const auto &ix : indexDefs())
-        if (ix.unique && QString::fromUtf8(ix.table) == table) return ix.fields;
+        if (ix.unique && ix.where.isEmpty() && QString::fromUtf8(ix.table) == table) return ix.fields;
     return {};
 }
 
@@ -440,13 +515,23 @@ FieldDef fieldDef(const QString &name, FieldType type, int size)
     return f;
 }
 
+FieldDef fieldDef(const QString &name, FieldType type, int size, int byDefault)
+{
+    FieldDef f = fieldDef(name, type, size);
+    f.byDefault = byDefault;
+    return f;
+}
+
 QString Catalogue::columnDeclaration(const FieldDef &f, Engine e)
 {
     const Dialect &dialect = Dialect::of(e);
     if (f.autoNumber) return q(f.name) + u' ' + dialect.autoNumberColumn();
-    // A flag left out is false, never empty: lists narrowed by "= false" must see it.
-    if (f.type == FieldType::Boolean) return q(f.name) + u' ' + dialect.columnType(f.type) + QStringLiteral(" NOT NULL DEFAULT 0");
-    return q(f.name) + u' ' + dialect.columnType(f.type);
+    // A flag left out is false unless it says otherwise, never empty: lists narrowed by
+    // "= false" must see it.
+    if (f.type == FieldType::Boolean)
+        return q(f.name) + u' ' + dialect.columnType(f.type) + QStringLiteral(" NOT NULL DEFAULT ") + (f.byDefault.value_or(0) ? u'1' : u'0');
+    const QString declared = q(f.name) + u' ' + dialect.columnType(f.type);
+    return f.byDefault ? declared + QStringLiteral(" DEFAULT ") + QString::number(*f.byDefault) : declared;
 }
 
 QString Catalogue::tableStatement(const QString &name, const QVector<FieldDef> &fields, Engine e)
@@ -459,12 +544,14 @@ QString Catalogue::tableStatement(const QString &name, const QVector<FieldDef> &
     return QStringLiteral("CREATE TABLE ") + q(name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
 }
 
-QString Catalogue::indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique)
+QString Catalogue::indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique,
+                                  const QString &where)
 {
     QStringList cols;
     for (const auto &f : fields) cols << q(f);
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(table), cols.join(QStringLiteral(", ")));
+               .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(table), cols.join(QStringLiteral(", "))) +
+           (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
 QStringList Catalogue::viewStatements() const
@@ -482,7 +569,7 @@ QStringList Catalogue::createStatements(Engine e) const
         if (!s.view) out << tableStatement(s.name, s.fields, e);
     int n = 0;
     for (const auto &ix : indexDefs())
-        out << indexStatement(QStringLiteral("ix") + QString::number(++n), QString::fromUtf8(ix.table), ix.fields, ix.unique);
+        out << indexStatement(QStringLiteral("ix") + QString::number(++n), QString::fromUtf8(ix.table), ix.fields, ix.unique, ix.where);
     return out + viewStatements();
 }
 

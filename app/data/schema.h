@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace mirav {
 
@@ -31,10 +32,15 @@ struct FieldDef {
     QString baseField;
     int ridIndex = 0;          // which row-id column of the row source addresses the base row
     bool writable = true;      // false: the column is shown but never written
+    // What a row left without a value holds (a number or a flag); rows that exist when the
+    // field is added get it too.
+    std::optional<int> byDefault;
 };
 
 // A field as a table declares it: name, type and, for texts, width.
 FieldDef fieldDef(const QString &name, FieldType type, int size = 0);
+// The same with the value a row holds when nothing is written into the field.
+FieldDef fieldDef(const QString &name, FieldType type, int size, int byDefault);
 
 struct RowSourceDef {
     QString name;
@@ -42,6 +48,7 @@ struct RowSourceDef {
     QString baseTable;         // where an insert goes; empty: inserts are refused
     QVector<FieldDef> fields;
     QStringList ridColumns;    // hidden row-id columns; [0] gives order and addresses the row
+    int since = 1;             // the schema version that brought the table: older files lack it
     QString selectSql;         // views: the SELECT that defines them
     // Fills computed columns from the others (views only).
     std::function<void(QVector<QVariant> &)> compute;
@@ -69,7 +76,10 @@ public:
     // One table, column or index as the schema declares them; upgrade steps make theirs so too.
     static QString tableStatement(const QString &name, const QVector<FieldDef> &fields, Engine engine);
     static QString columnDeclaration(const FieldDef &field, Engine engine);
-    static QString indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique);
+    // `where`: a condition in the catalogue's own spelling; only the rows meeting it are indexed
+    // (with `unique`, no two of them share the fields).
+    static QString indexStatement(const QString &name, const QString &table, const QStringList &fields, bool unique,
+                                  const QString &where = {});
     // The row-id column of a base table ("_rid", or its auto-number key).
     QString ridColumn(const QString &table) const;
     // The fields that no two rows of a base table share: its auto-number key or its unique
@@ -84,6 +94,9 @@ private:
     QVector<RowSourceDef> m_sources;
     QHash<QString, int> m_byName;
 };
+
+// The rows of `ФН` that are installed drives (no replacement date yet): at most one per device.
+QString installedDriveCondition();
 
 // SQL text helpers: identifiers are always the catalogue's own spelling, quoted.
 QString quoteIdentifier(const QString &name);

@@ -89,9 +89,10 @@ Status SchemaChange::addField(const QString &table, const FieldDef &field)
                          .arg(quoteIdentifier(table), Catalogue::columnDeclaration(field, m_db.engine())));
 }
 
-Status SchemaChange::addIndex(const QString &table, const QStringList &fields, bool unique)
+Status SchemaChange::addIndex(const QString &table, const QStringList &fields, bool unique, const QString &where)
 {
-    return m_db.exec(Catalogue::indexStatement(QStringLiteral("ix_") + table + u'_' + fields.join(u'_'), table, fields, unique));
+    const QString name = QStringLiteral("ix_") + table + u'_' + fields.join(u'_') + (where.isEmpty() ? QString() : QStringLiteral("_part"));
+    return m_db.exec(Catalogue::indexStatement(name, table, fields, unique, where));
 }
 
 Result<UpgradeOutcome> upgradeDatabase(const QString &path, const ConnectionSettings &settings, const UpgradeOptions &options)

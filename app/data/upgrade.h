@@ -20,8 +20,9 @@ public:
     // A new table with the fields this version gives it (a later version's step adds its own).
     Status addTable(const QString &table, const QVector<FieldDef> &fields);
     Status addField(const QString &table, const FieldDef &field);
-    // Named after its table and fields, so that no later index takes its name.
-    Status addIndex(const QString &table, const QStringList &fields, bool unique = false);
+    // Named after its table and fields, so that no later index takes its name. `where`: only the
+    // rows meeting it are indexed, as Catalogue::indexStatement says.
+    Status addIndex(const QString &table, const QStringList &fields, bool unique = false, const QString &where = {});
     Status exec(const QString &sqlText, const QVariantList &binds = {}) { return m_db.exec(sqlText, binds); }
 
 private:

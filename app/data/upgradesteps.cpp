@@ -31,12 +31,44 @@ Status toVersion2(SchemaChange &c)
     return c.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(quoteIdentifier(firm), quoteIdentifier(text)), {defaultReminderText()});
 }
 
+using F = FieldType;
+
+FieldDef autoKey(const QString &name)
+{
+    FieldDef f = fieldDef(name, F::Integer);
+    f.key = f.autoNumber = true;
+    return f;
+}
+
+// 2 → 3: the fiscal drives of cash registers, and when to warn about their end.
+Status toVersion3(SchemaChange &c)
+{
+    const QString drives = QStringLiteral("ФН");
+    const QString device = QStringLiteral("№Аппарата");
+    if (Status st = c.addTable(drives, {autoKey(QStringLiteral("Код")), fieldDef(device, F::Integer),
+                                        fieldDef(QStringLiteral("НомерФН"), F::Text, 16), fieldDef(QStringLiteral("СрокМесяцев"), F::SmallInt),
+                                        fieldDef(QStringLiteral("ДатаРегистрации"), F::Date), fieldDef(QStringLiteral("ДатаЗамены"), F::Date),
+                                        fieldDef(QStringLiteral("Примечание"), F::Text, 255)});
+        !st)
+        return st;
+    if (Status st = c.addIndex(drives, {device}); !st) return st;
+    if (Status st = c.addIndex(drives, {QStringLiteral("СрокМесяцев"), QStringLiteral("ДатаРегистрации"), QStringLiteral("ДатаЗамены"), device});
+        !st)
+        return st;
+    if (Status st = c.addIndex(drives, {device}, true, installedDriveCondition()); !st) return st;
+    // The firm's row gets the defaults: warn 30 days ahead, at start-up.
+    if (Status st = c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("ДнейДоКонцаФН"), F::SmallInt, 0, 30)); !st)
+        return st;
+    return c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("СообщениеФН"), F::Boolean, 0, 1));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &programSchemaSteps()
 {
     static const QVector<SchemaStep> steps = {
         {2, QStringLiteral("поле «ТекстНапоминания» в «Фирма»"), toVersion2},
+        {3, QStringLiteral("таблица «ФН», поля «ДнейДоКонцаФН» и «СообщениеФН» в «Фирма»"), toVersion3},
     };
     return steps;
 }

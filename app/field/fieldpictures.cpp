@@ -31,9 +31,9 @@ void refreshPicture(QPainter &p)
 QIcon plans() { return drawnIcon(plansPicture); }
 QIcon refresh() { return drawnIcon(refreshPicture); }
 
-QImage notice()
+QImage notice(const QString &caption)
 {
-    return drawnImage({306, 139}, Qt::white, [](QPainter &p) {
+    return drawnImage({306, 139}, Qt::white, [&caption](QPainter &p) {
         const QRectF panel(2.5, 2.5, 300, 133);
         QLinearGradient g(panel.topLeft(), panel.bottomLeft());
         g.setColorAt(0, QColor(236, 244, 252));
@@ -50,7 +50,7 @@ QImage notice()
         f.setPixelSize(12);
         f.setBold(true);
         p.setFont(f);
-        p.drawText(QRectF(16, 4, 270, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Поверка весов"));
+        p.drawText(QRectF(16, 4, 270, 20), Qt::AlignVCenter | Qt::AlignLeft, caption);
     });
 }
 
@@ -71,6 +71,23 @@ QPixmap scales()
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(200, 40, 40));
         p.drawEllipse(QRectF(16.5, 3.5, 7, 7));
+    });
+}
+
+QPixmap fiscalDrive()
+{
+    // A small board with its chip and contacts, as the drive is seen inside a register.
+    return drawnPixmap({40, 40}, Qt::transparent, [](QPainter &p) {
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(QColor(70, 140, 90));
+        p.drawRoundedRect(QRectF(5.5, 8.5, 29, 23), 3, 3);
+        p.setBrush(QColor(40, 40, 48));
+        p.drawRect(QRectF(13.5, 13.5, 13, 13));
+        p.setPen(QPen(QColor(230, 180, 60), 1.6));
+        for (double y : {12.0, 17.0, 22.0, 27.0}) p.drawLine(QPointF(7.5, y), QPointF(11, y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 40, 40));
+        p.drawEllipse(QRectF(29, 4, 8, 8));
     });
 }
 

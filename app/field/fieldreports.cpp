@@ -288,4 +288,70 @@ Layout poverkaLayout()
     return b.build();
 }
 
+// ---------------------------------------------------------------------------------------------
+
+QStringList fnColumns()
+{
+    return {QStringLiteral("Имя"),     QStringLiteral("Контакты"),  QStringLiteral("Модель"), QStringLiteral("Рег№"),
+            QStringLiteral("НомерФН"), QStringLiteral("Окончание"), QStringLiteral("Дней"),   QStringLiteral("Механик")};
+}
+
+Layout fnLayout()
+{
+    LayoutBuilder b(QStringLiteral("ReportFN"));
+    b.title(QStringLiteral("ФН с истекающим сроком")).landscape().margins(mm(10), mm(10), mm(10), mm(8)).font(kArial, 8);
+    b.dataSource(QStringLiteral("SpisokFN"));
+    const int body = mm(277);
+
+    b.band(BandKind::Title, QStringLiteral("QRBandFN1"), mm(12));
+    b.text(QStringLiteral("QRLabelTitle"), {0, 0, mm(150), mm(6)}, QStringLiteral("ФН с истекающим сроком.")).size(12).bold();
+    b.text(QStringLiteral("QRLabelToday"), {mm(150), mm(1), body - mm(150), mm(5)}, {}).size(10).right();
+    b.text(QStringLiteral("QRLabelDays"), {0, mm(6.5), body, mm(4.5)}, {}).size(9);
+
+    const struct { const char *heading; const char *cell; double width; } cols[] = {
+        {"№", "sum(1) + '.'", 9},
+        {"Заказчик", "[Имя]", 52},
+        {"Контакты", "[Контакты]", 66},
+        {"Аппарат", "[Модель]", 38},
+        {"Рег. №", "[Рег№]", 22},
+        {"Номер ФН", "[НомерФН]", 32},
+        {"Срок до", "[Окончание]", 20},
+        {"Дней", "[Дней]", 14},
+        {"Механик", "[Механик]", 24},
+    };
+    b.band(BandKind::ColumnHeader, QStringLiteral("QRBandFN2"), mm(5));
+    double x = 0;
+    for (int i = 0; i < int(std::size(cols)); ++i) {
+        b.text(QStringLiteral("QRLabelHead%1").arg(i), {mm(x), 0, mm(cols[i].width), mm(5)}, QString::fromUtf8(cols[i].heading))
+            .fixed().center().bold().frame(Sides::all());
+        x += cols[i].width;
+    }
+    b.band(BandKind::Detail, QStringLiteral("QRBandFN3"), mm(4.5));
+    x = 0;
+    for (int i = 0; i < int(std::size(cols)); ++i) {
+        const Box box{mm(x), 0, mm(cols[i].width), mm(4.5)};
+        b.expression(QStringLiteral("QRDetail%1").arg(i), box, QString::fromUtf8(cols[i].cell)).wrap().frame(Sides::all()).stretchToBand();
+        if (i == 0 || i >= 6) b.center();
+        x += cols[i].width;
+    }
+    b.band(BandKind::Summary, QStringLiteral("QRBandFN4"), mm(8));
+    b.text(QStringLiteral("QRLabelTotal"), {0, mm(2), body, mm(5)}, {}).size(9).bold();
+    return b.build();
+}
+
+void prepareFn(Layout &list, const QDate &today, int days, int expired, int expiring, int missing)
+{
+    list.element(QStringLiteral("QRLabelToday")).setText(QStringLiteral("на ") + formatDate(today));
+    list.element(QStringLiteral("QRLabelDays"))
+        .setText(QStringLiteral("Аппараты, у которых срок ФН истёк или истекает в ближайшие %1 дней, и аппараты без ФН; "
+                                "архивные не входят.")
+                     .arg(days));
+    list.element(QStringLiteral("QRLabelTotal"))
+        .setText(QStringLiteral("Всего аппаратов: %1, из них срок ФН истёк — %2, истекает — %3, ФН не указан — %4.")
+                     .arg(expired + expiring + missing)
+                     .arg(expired)
+                     .arg(expiring)
+                     .arg(missing));
+}
+
 } // namespace mirav::field

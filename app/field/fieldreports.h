@@ -33,4 +33,14 @@ void prepareVizovs(report::Layout &act, const CallAct &call);
 // A4 portrait, Arial 8: one line per row of `PoverkaVesi`.
 report::Layout poverkaLayout();
 
+// A4 landscape, Arial 8: one line per cash register of the source `SpisokFN` (fnColumns()), and
+// a line of totals.
+report::Layout fnLayout();
+// The source's columns: Имя, Контакты, Модель, Рег№, НомерФН, Окончание (a date), Дней (text),
+// Механик.
+QStringList fnColumns();
+// The date and warning days in the title, and the totals: how many in all, expired, ending,
+// without a drive.
+void prepareFn(report::Layout &list, const QDate &today, int days, int expired, int expiring, int missing);
+
 } // namespace mirav::field

@@ -31,10 +31,15 @@ QToolButton *flatButton(const QString &name, const QString &text, QWidget *paren
 } // namespace
 
 TmsgPoverka::TmsgPoverka(std::function<void()> report, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_report(std::move(report)), m_picture(pictures::notice())
+    : TmsgPoverka(std::move(report), QStringLiteral("Поверка весов"), pictures::scales(), parent)
+{
+}
+
+TmsgPoverka::TmsgPoverka(std::function<void()> report, const QString &caption, const QPixmap &icon, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_report(std::move(report)), m_picture(pictures::notice(caption))
 {
     setObjectName(QStringLiteral("msgPoverka"));
-    setWindowTitle(QStringLiteral("Поверка весов"));
+    setWindowTitle(caption);
     setFixedSize(m_picture.size());
     setMask(regionFromBitmap(m_picture, qRgb(255, 255, 255), 100));
     setOpacity(m_fade.opacity());
@@ -44,7 +49,7 @@ TmsgPoverka::TmsgPoverka(std::function<void()> report, QWidget *parent)
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image2"));
-    image->setPixmap(pictures::scales());
+    image->setPixmap(icon);
     image->setGeometry(14, 40, 40, 40);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -78,9 +83,11 @@ void TmsgPoverka::setOpacity(int opacity)
     if (supported) setWindowOpacity(std::clamp(opacity, 0, 255) / 255.0);
 }
 
-void TmsgPoverka::FormShow(int scales)
+void TmsgPoverka::FormShow(int scales) { showMessage(noticeText(scales)); }
+
+void TmsgPoverka::showMessage(const QString &text)
 {
-    Label1->setText(noticeText(scales));
+    Label1->setText(text);
     Timer1->start();
 }
 
@@ -126,6 +133,7 @@ void TmsgPoverka::closeEvent(QCloseEvent *e)
     Timer1->stop();
     Timer2->stop();
     QWidget::closeEvent(e);
+    if (e->isAccepted()) Q_EMIT closed();
 }
 
 } // namespace mirav::field

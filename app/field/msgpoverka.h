@@ -18,9 +18,13 @@ class TmsgPoverka : public QWidget {
 public:
     // report: what "Отчёт" does (the preview of the list).
     explicit TmsgPoverka(std::function<void()> report, QWidget *parent = nullptr);
+    // The same window for another list: its caption in the picture's band and its small picture.
+    TmsgPoverka(std::function<void()> report, const QString &caption, const QPixmap &icon, QWidget *parent = nullptr);
 
     // The message for `scales` rows, and the one-second timer.
     void FormShow(int scales);
+    // Any message, and the one-second timer.
+    void showMessage(const QString &text);
     void Timer1Timer();
     void Timer2Timer();
 
@@ -31,6 +35,10 @@ public:
     QLabel *Label1;
     QToolButton *ButtonReport, *ButtonCancel;
     QTimer *Timer1, *Timer2;
+
+Q_SIGNALS:
+    // Closed by the user or faded away.
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -6,6 +6,7 @@
 #include "documents.h"
 #include "dolzhniki.h"
 #include "field.h"
+#include "fiscal.h"
 #include "logo.h"
 #include "payments.h"
 #include "pechat.h"
@@ -22,6 +23,7 @@ namespace mirav {
 
 Program::~Program()
 {
+    m_fiscal.reset();
     m_field.reset();
     m_settings.reset();
     m_documents.reset();
@@ -65,6 +67,8 @@ Result<std::unique_ptr<Program>> Program::assemble(Database &db, TLogo *logo)
     p->m_settings->install();
     p->m_field = std::make_unique<field::TField>(baza, *p->m_pechat);
     if (Status st = p->m_field->install(); !st) return st;
+    p->m_fiscal = std::make_unique<field::TFiscal>(baza, *p->m_pechat, *p->m_field);
+    if (Status st = p->m_fiscal->install(); !st) return st;
 
     if (Status st = baza.FormCreate(); !st) return st;
     return p;

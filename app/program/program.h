@@ -19,7 +19,7 @@ class RegisterDialogsComponent;
 namespace payments { class TPayments; class TVypiska; class TDolzhniki; }
 namespace billing { class TBilling; }
 namespace settings { class TSettings; }
-namespace field { class TField; }
+namespace field { class TField; class TFiscal; }
 
 class Program {
 public:
@@ -41,6 +41,7 @@ public:
     settings::TSettings &settings() { return *m_settings; }
     TDocuments &documents() { return *m_documents; }
     field::TField &field() { return *m_field; }
+    field::TFiscal &fiscal() { return *m_fiscal; }
 
     // Builds the window on an open database, installs every component and creates the window
     // (datasets opened, layout applied, first refresh). The first activation runs when the
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<settings::TSettings> m_settings;
     std::unique_ptr<TDocuments> m_documents;
     std::unique_ptr<field::TField> m_field;
+    std::unique_ptr<field::TFiscal> m_fiscal;
 };
 
 } // namespace mirav

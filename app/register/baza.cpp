@@ -52,6 +52,7 @@ component::Settings noSettings;
 component::Documents noDocuments;
 component::RegisterDialogs noRegisterDialogs;
 component::BankStatements noBankStatements;
+component::FiscalDrives noFiscalDrives;
 component::DebtorsWindow noDebtorsWindow;
 
 const QString kTitle = QStringLiteral("Мирав");
@@ -72,7 +73,7 @@ TBaza::TBaza(Database &db, QWidget *parent)
       m_db(db), m_data(std::make_unique<DataModule>(db)), m_session(std::make_unique<Session>(*m_data)),
       m_grid(&noMonthGrid), m_debts(&noDebts), m_payments(&noPaymentPage), m_billing(&noBillingPage),
       m_field(&noFieldService), m_users(&noUsers), m_settings(&noSettings), m_documents(&noDocuments),
-      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements),
+      m_dialogs(&noRegisterDialogs), m_bank(&noBankStatements), m_fiscal(&noFiscalDrives),
       m_debtorList(&noDebtorsWindow)
 {
     setObjectName(QStringLiteral("Baza"));
@@ -124,6 +125,7 @@ void TBaza::install(component::Settings *c) { m_settings = c ? c : &noSettings; 
 void TBaza::install(component::Documents *c) { m_documents = c ? c : &noDocuments; }
 void TBaza::install(component::RegisterDialogs *c) { m_dialogs = c ? c : &noRegisterDialogs; }
 void TBaza::install(component::BankStatements *c) { m_bank = c ? c : &noBankStatements; }
+void TBaza::install(component::FiscalDrives *c) { m_fiscal = c ? c : &noFiscalDrives; }
 void TBaza::install(component::DebtorsWindow *c) { m_debtorList = c ? c : &noDebtorsWindow; }
 void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 
@@ -204,6 +206,7 @@ void TBaza::FormActivate()
     // Cancelled, the login has closed the window; let in, the user sees the data now.
     setVeiled(false);
     m_field->verificationNotice();
+    m_fiscal->fiscalNotice();
     m_started = true;
 }
 
@@ -883,6 +886,7 @@ void TBaza::updateStatus()
 
     if (d.Plata.isEmpty()) m_grid->DeSelectMans();
     else m_grid->SelectMans();
+    m_fiscal->deviceShown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -919,6 +923,7 @@ void TBaza::NewKKMClick()
     }
     m_btEdit->setChecked(true);
     EditDanie(true);
+    m_fiscal->deviceShown();
 }
 
 void TBaza::Tabs1MouseUp()
@@ -946,6 +951,7 @@ void TBaza::Tabs1MouseUp()
     m_grid->UpdateNameMans();
     if (m_btnOlpata->isChecked() && !m_payments->savePlataEnabled()) m_grid->SelectMans();
     m_payments->setPaymentListCaption(QStringLiteral("Лист оплат на ") + d.KKM.text(QStringLiteral("Модель")));
+    m_fiscal->deviceShown();
 }
 
 void TBaza::showDeviceTab()
@@ -1029,6 +1035,12 @@ bool TBaza::keyPreview(QKeyEvent *k)
     }
     if (key == Qt::Key_F5 && mods == Qt::ControlModifier) {
         toggleInterface();
+        return true;
+    }
+    // A line edit being typed in keeps Ctrl+K for itself (delete to the end of the line); the
+    // window's command comes first.
+    if (key == Qt::Key_K && mods == Qt::ControlModifier) {
+        m_fiscal->showFiscalDrive();
         return true;
     }
     if (key == Qt::Key_Space && mods == Qt::AltModifier) {

@@ -63,6 +63,7 @@ public:
     void install(component::Documents *c);
     void install(component::RegisterDialogs *c);
     void install(component::BankStatements *c);
+    void install(component::FiscalDrives *c);
     void install(component::DebtorsWindow *c);
     // The splash window, closed at the first activation and reused as the about box.
     void setLogo(TLogo *logo);
@@ -173,6 +174,8 @@ public:
     QWidget *pageOplata() const { return m_pageOplata; }
     QWidget *pageSchet() const { return m_pageSchet; }
     QTabBar *tabs() const { return m_tabs; }
+    // The device panel's line below the comment, for the fiscal drive of a cash register.
+    QLabel *driveLine() const { return m_driveLine; }
     QMenu *systemMenu() const { return m_systemMenu; }
 
     // The draw of a new client number's last digit: a number from 0 to n - 1.
@@ -250,6 +253,7 @@ private:
     component::Documents *m_documents;
     component::RegisterDialogs *m_dialogs;
     component::BankStatements *m_bank;
+    component::FiscalDrives *m_fiscal;
     component::DebtorsWindow *m_debtorList;
 
     QPointer<TLogo> m_logo;
@@ -298,7 +302,7 @@ private:
               *m_komentarius = nullptr, *m_kkmModelEdit = nullptr;
     QComboBox *m_kkmModel = nullptr, *m_versionKKM = nullptr;
     QCheckBox *m_kvartal = nullptr;
-    QLabel *m_dataZav = nullptr, *m_labelRegN = nullptr, *m_labelPasvord = nullptr;
+    QLabel *m_dataZav = nullptr, *m_labelRegN = nullptr, *m_labelPasvord = nullptr, *m_driveLine = nullptr;
     QMenu *m_systemMenu = nullptr;
     QAction *m_aboutSystemAction = nullptr;
     QAction *m_listOplatTO = nullptr, *m_noPoverka = nullptr, *m_n8 = nullptr;

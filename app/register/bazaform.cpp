@@ -351,6 +351,12 @@ QWidget *TBaza::buildClientColumn()
     bind(kodKlient, d.KKM, QStringLiteral("№Заказчика"), false);
     bind(arhiv, d.KKM, QStringLiteral("Архив"), false);
     bind(m_registrNamber, d.KKM, QStringLiteral("Рег№"));
+    // The room below the comment; what it says is the fiscal drives' business.
+    m_driveLine = new QLabel;
+    m_driveLine->setObjectName(QStringLiteral("LabelFN"));
+    m_driveLine->setFixedHeight(kRow);
+    m_driveLine->hide();
+    g4->addWidget(m_driveLine, 3, 0, 1, 3, Qt::AlignTop);
     g4->setRowStretch(3, 1);
     v->addWidget(p4, 1);
     return column;
@@ -568,6 +574,13 @@ void TBaza::buildMenus()
             [this]() { m_documents->printApplication(); });
     connect(item(dokumets, QStringLiteral("mnDolzhniki"), QStringLiteral("Должники...")), &QAction::triggered, this,
             [this]() { m_debtorList->showDebtors(); });
+    dokumets->addSeparator();
+    QAction *drive = item(dokumets, QStringLiteral("mnFN"), QStringLiteral("Фискальный накопитель..."));
+    drive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(drive, &QAction::triggered, this, [this]() { m_fiscal->showFiscalDrive(); });
+    addAction(drive);
+    connect(item(dokumets, QStringLiteral("mnFNReport"), QStringLiteral("ФН с истекающим сроком")), &QAction::triggered, this,
+            [this]() { m_fiscal->reportFiscalDrives(); });
     QMenu *groups = submenu(dokumets, QStringLiteral("mnGruppy"), QStringLiteral("Группы "));
     groups->menuAction()->setVisible(false);
     for (const auto &[name, text] : {std::pair{"N12", "Счета-фактуры"}, std::pair{"N14", "Платёжные требования"},

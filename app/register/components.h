@@ -125,6 +125,21 @@ public:
     virtual void serviceCall() {}
 };
 
+// Fiscal drives of cash registers (field service).
+class FiscalDrives {
+public:
+    virtual ~FiscalDrives() = default;
+    // The current device may be another one: the device panel's drive line follows it. Called
+    // at the end of the refresh, after a device tab click and after adding a device.
+    virtual void deviceShown() {}
+    // Start-up, after the verification notice: the notice about drives ending soon.
+    virtual void fiscalNotice() {}
+    // "Фискальный накопитель..." (Ctrl+K).
+    virtual void showFiscalDrive() {}
+    // "ФН с истекающим сроком".
+    virtual void reportFiscalDrives() {}
+};
+
 // Login, change of user and the event monitor (users).
 class Users {
 public:

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,6 +226,17 @@ QWidget *TOptius::buildStartupPage()
     sg->addWidget(ComboBox1, 0, 1);
     sg->setColumnStretch(2, 1);
     sg->addWidget(UvedomPoverki, 1, 0, 1, 3);
+    // Fiscal drives: how many days ahead a drive's end is warned of, and whether at start-up.
+    DnejFN = boundEdit(QStringLiteral("DnejFN"), QStringLiteral("ДнейДоКонцаФН"), 50);
+    DnejFN->setValidator(new QIntValidator(0, 999, DnejFN));
+    auto *fnRow = new QHBoxLayout;
+    fnRow->addWidget(caption(QStringLiteral("Предупреждать о сроке ФН за"), DnejFN, QStringLiteral("LabelFN")));
+    fnRow->addWidget(DnejFN);
+    fnRow->addWidget(label(QStringLiteral("дней"), QStringLiteral("LabelDneiFN")));
+    fnRow->addStretch(1);
+    sg->addLayout(fnRow, 2, 0, 1, 3);
+    UvedomFN = boundCheck(QStringLiteral("UvedomFN"), QStringLiteral("Показывать сообщение при запуске"), QStringLiteral("СообщениеФН"));
+    sg->addWidget(UvedomFN, 3, 0, 1, 3);
 
     auto *backup = new QGroupBox;
     backup->setObjectName(QStringLiteral("GroupRezerv"));

@@ -55,6 +55,8 @@ public:
     // "Загрузка"
     QComboBox *ComboBox1;
     QCheckBox *UvedomPoverki;
+    QLineEdit *DnejFN;            // "Предупреждать о сроке ФН за [30] дней"
+    QCheckBox *UvedomFN;          // "Показывать сообщение при запуске" (fiscal drives)
     QCheckBox *DBCheckBox1;
     QLabel *LabelRezerv;          // "Хранить не более:"
     QLineEdit *CountRezerv;

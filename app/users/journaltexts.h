@@ -75,4 +75,21 @@ inline QString planShown(const QString &caption) { return QStringLiteral("Ред
 // mechanic: the mechanic number as typed in the call dialog.
 inline QString mechanicCalled(const QString &mechanic) { return QStringLiteral("Вызов механика ") + mechanic; }
 
+// model: the device's model as its tab names it; regNo: its registration number; numbers of drives.
+inline QString driveReplaced(const QString &model, const QString &regNo, const QString &oldNumber, const QString &newNumber)
+{
+    return QStringLiteral("Замена ФН аппарата ") + model + QStringLiteral(" №") + regNo + QStringLiteral(": ") + oldNumber +
+           QStringLiteral(" → ") + newNumber;
+}
+inline QString driveInstalled(const QString &model, const QString &regNo, const QString &number)
+{
+    return QStringLiteral("Установка ФН аппарата ") + model + QStringLiteral(" №") + regNo + QStringLiteral(": ") + number;
+}
+// number: the drive's number after the correction, with the one before it when it changed.
+inline QString driveCorrected(const QString &model, const QString &regNo, const QString &oldNumber, const QString &newNumber)
+{
+    return QStringLiteral("Изменение ФН аппарата ") + model + QStringLiteral(" №") + regNo + QStringLiteral(": ") +
+           (oldNumber == newNumber ? newNumber : oldNumber + QStringLiteral(" → ") + newNumber);
+}
+
 } // namespace mirav::journal

@@ -57,11 +57,48 @@ QString digits(Rng &r, int n)
     return s;
 }
 
+// Beginnings of the numbers drives carry.
+const QStringList kDrivePrefixes = {"9960440300", "9961440300", "9999078900", "7281440500"};
+
+// The fiscal drive of a cash register: a few past their end, a few ending within a month, most
+// later; now and then the drive it replaced. Drawn from a stream of their own, so that the rest
+// of the demo stays as it was.
+struct DemoDrive {
+    QString number;
+    int months = 0;
+    QDate registered;
+    QDate replaced;
+};
+
+QVector<DemoDrive> demoDrives(Rng &r, const QDate &today, const QDate &made)
+{
+    const int roll = r.below(100);
+    const int months = roll < 50 ? 15 : roll < 85 ? 36 : 13;
+    const int kind = r.below(100);
+    const int left = kind < 8 ? -1 - r.below(120) : kind < 18 ? r.below(31) : 31 + r.below(months * 30 - 60);
+    DemoDrive now;
+    now.months = months;
+    now.registered = std::max(today.addDays(left).addMonths(-months), made);
+    now.number = r.pick(kDrivePrefixes) + digits(r, 6);
+    QVector<DemoDrive> out;
+    if (r.chance(8)) {
+        DemoDrive before;
+        before.months = r.chance(50) ? 13 : 15;
+        before.registered = now.registered.addMonths(-before.months).addDays(-r.below(20));
+        before.replaced = now.registered;
+        before.number = r.pick(kDrivePrefixes) + digits(r, 6);
+        out << before;
+    }
+    out << now;
+    return out;
+}
+
 } // namespace
 
 Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
 {
     Rng r(o.seed);
+    Rng driveRng(o.seed * 7919 + 28);
     const QDateTime now = Clock::current().now();
     const QDate today = o.today.isValid() ? o.today : now.date();
     // The journal of the day the demo is made ends by the moment it is made.
@@ -172,6 +209,13 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
                           kind != 2 && r.chance(15), archived, 1 + r.below(40)});
             if (!st) break;
             ++n.devices;
+            if (kind == 0)
+                for (const DemoDrive &fd : demoDrives(driveRng, today, made)) {
+                    run("INSERT INTO \"ФН\" (\"№Аппарата\", \"НомерФН\", \"СрокМесяцев\", \"ДатаРегистрации\", \"ДатаЗамены\") "
+                        "VALUES (?,?,?,?,?)",
+                        {device, fd.number, fd.months, D(fd.registered), fd.replaced.isValid() ? D(fd.replaced) : QVariant()});
+                    ++n.drives;
+                }
 
             // The 20-month window of the grid: eight months back, this month, eleven ahead.
             QDate month = thisMonth.addMonths(-8);

@@ -15,6 +15,7 @@ struct DemoOptions {
 
 struct DemoCounts {
     int clients = 0, devices = 0, payments = 0, months = 0, bills = 0, lines = 0, letters = 0, calls = 0, journal = 0;
+    int drives = 0;   // fiscal drives, replaced ones included
 };
 
 // Fills an open database made by createDatabase() in one transaction.

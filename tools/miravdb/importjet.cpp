@@ -262,7 +262,8 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             const int ji = byName.value(table, -1);
             if (ji < 0) {
                 report.tables << it;
-                ++report.tablesMissing;
+                // A table of a later version is new here, not lost.
+                if (cat.find(table)->since == 1) ++report.tablesMissing;
                 continue;
             }
             const jet::Table &jt = jetTables[ji];
@@ -282,6 +283,13 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                 if (c < 0 && table == QStringLiteral("Фирма") && f.name == QStringLiteral("ТекстНапоминания")) {
                     ours.insert(int(fields.size()), defaultReminderText());
                     report.notes << QStringLiteral("%1: поля «%2» в старой базе нет, в нём наш текст напоминания о долге.").arg(table, f.name);
+                } else if (c < 0 && f.byDefault) {
+                    // The database fills it in as in a new file.
+                    report.notes << QStringLiteral("%1: поля «%2» в старой базе нет, оно оставлено равным %3.")
+                                        .arg(table, f.name,
+                                             f.type == FieldType::Boolean ? (*f.byDefault ? QStringLiteral("True") : QStringLiteral("False"))
+                                                                          : QString::number(*f.byDefault));
+                    continue;
                 } else if (c < 0) {
                     report.notes << QStringLiteral("%1: поля «%2» в старой базе нет, оно оставлено %3.")
                                         .arg(table, f.name, f.type == FieldType::Boolean ? QStringLiteral("равным False") : QStringLiteral("пустым"));

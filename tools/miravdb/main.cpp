@@ -290,10 +290,10 @@ int main(int argc, char **argv)
             if (Status st = addDemoAccounts(db); !st) return fail(st);
             out() << QStringLiteral("Демонстрационные данные: заказчиков %1, аппаратов %2, месяцев оплаты %3, "
                                     "платёжных документов %4, счетов %5 (строк %6), писем %7, вызовов %8, записей журнала %9, "
-                                    "учётных записей %10.\n")
+                                    "учётных записей %10, фискальных накопителей %11.\n")
                          .arg(counts->clients).arg(counts->devices).arg(counts->months).arg(counts->payments)
                          .arg(counts->bills).arg(counts->lines).arg(counts->letters).arg(counts->calls).arg(counts->journal)
-                         .arg(demoAccounts().size());
+                         .arg(demoAccounts().size()).arg(counts->drives);
         }
         const QString shown = onServer ? db.shownName() : QFileInfo(file).absoluteFilePath();
         db.close();

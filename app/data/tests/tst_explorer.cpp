@@ -45,7 +45,9 @@ private Q_SLOTS:
         QVERIFY(names.indexOf(QStringLiteral("Klient2")) < names.indexOf(QStringLiteral("klientархив")) ||
                 names.indexOf(QStringLiteral("Klient2")) < names.indexOf(QStringLiteral("Klientархив")));
         QVERIFY(names.indexOf(QStringLiteral("Журнал")) < names.indexOf(QStringLiteral("Заказчики")));
-        QCOMPARE(names.last(), QStringLiteral("Фирма"));
+        QVERIFY(names.indexOf(QStringLiteral("Фирма")) < names.indexOf(QStringLiteral("ФН")));
+        QVERIFY(names.indexOf(QStringLiteral("ФН")) < names.indexOf(QStringLiteral("ФНККМ")));
+        QCOMPARE(names.last(), QStringLiteral("ФНККМ"));
 
         // An edit stays pending until another name is chosen.
         QVERIFY(w.choose(QStringLiteral("Услуги")));

@@ -273,6 +273,10 @@ private Q_SLOTS:
         QVERIFY(db.open(old.path, old.settings).ok());
         Rows after = rowsOf(db, shape);
         after[QStringLiteral("Журнал")].removeIf([](const QString &row) { return row.contains(QStringLiteral("Обновление базы данных")); });
+        // The version record is the one row an upgrade changes (a version-1 file has none).
+        QCOMPARE(column(db, "SELECT \"Версия\" FROM \"ВерсияБазы\""), QVariantList{schemaVersion()});
+        before.remove(versionTable());
+        after.remove(versionTable());
         QCOMPARE(after, before);
         // The reminder of a debt reads as in a new database until the firm writes its own.
         QCOMPARE(column(db, "SELECT \"ТекстНапоминания\" FROM \"Фирма\""), QVariantList{defaultReminderText()});

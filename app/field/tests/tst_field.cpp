@@ -4,6 +4,9 @@
 #include "dates.h"
 #include "editplan.h"
 #include "field.h"
+#include "fiscal.h"
+#include "fiskal.h"
+#include "fiskaledit.h"
 #include "fieldreports.h"
 #include "journaltexts.h"
 #include "money.h"
@@ -19,12 +22,14 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +123,14 @@ struct Fixture : test::ProgramFixture {
         for (int r = 0; r < p.DBGrid1->model()->rowCount(); ++r) out << p.DBGrid1->model()->index(r, 4).data().toString();
         return out;
     }
+    // A drive of `device`; replaced: its replacement date, or none while installed.
+    void drive(int device, const QString &number, int months, const QString &registered, const QVariant &replaced = {})
+    {
+        t.exec("INSERT INTO \"ФН\" (\"№Аппарата\", \"НомерФН\", \"СрокМесяцев\", \"ДатаРегистрации\", \"ДатаЗамены\") "
+               "VALUES (?, ?, ?, ?, ?)",
+               {device, number, months, registered, replaced});
+    }
+    TmsgPoverka *fnNotice() { return baza->findChild<TmsgPoverka *>(QStringLiteral("msgFN")); }
     Document producePlan()
     {
         auto doc = program->pechat().produce(QStringLiteral("Plan"));
@@ -125,6 +138,25 @@ struct Fixture : test::ProgramFixture {
         return doc.value();
     }
 };
+
+// Today is 15.03.2024 and drives are warned of 30 days ahead.
+void fiscalDrivesFixture(Fixture &f)
+{
+    f.t.exec("UPDATE \"Фирма\" SET \"СообщениеФН\" = 1, \"ДнейДоКонцаФН\" = 30, \"БазаТИП\" = 0");
+    f.client(100, QStringLiteral("ООО «Весна»"));
+    f.client(200, QStringLiteral("ИП Зимин"));
+    f.drive(f.device(100, "Касби-02Ф №1", 1), "1000000000000001", 15, "2022-12-14");    // ended yesterday
+    f.drive(f.device(100, "Касби-02Ф №2", 2), "1000000000000002", 13, "2023-02-15");    // ends today
+    f.drive(f.device(200, "Касби-02Ф №3", 3), "1000000000000003", 36, "2021-04-14");    // in 30 days
+    f.drive(f.device(200, "Касби-02Ф №4", 1), "1000000000000004", 15, "2023-01-15");    // in 31 days
+    f.drive(f.device(200, "Касби-02Ф №5", 1), "1000000000000005", 13, "2023-01-31");    // 29.02.2024
+    f.device(200, "Касби-02Ф №6", 4);                                                    // none
+    f.drive(f.device(100, "Касби-02Ф №7", 1, {}, 0, true), "1000000000000007", 13, "2020-01-01");   // archived
+    f.drive(f.device(100, "ВЛКТ-500 №8", 1, {}, 2), "1000000000000008", 13, "2020-01-01");          // scales
+    const int replaced = f.device(100, "Касби-02Ф №9", 1);
+    f.drive(replaced, "1000000000000090", 13, "2020-01-01", "2022-06-01");
+    f.drive(replaced, "1000000000000009", 36, "2022-06-01");                            // 01.06.2025
+}
 
 } // namespace
 
@@ -759,6 +791,256 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!n.isVisible());
         QVERIFY(!n.Timer1->isActive());
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Fiscal drives
+
+    void fiscalNoticeCountsAndFollowsTheVerificationNotice_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("verification");
+        QTest::newRow("alone") << true << false;
+        QTest::newRow("after the verification notice") << true << true;
+        QTest::newRow("setting off") << false << false;
+    }
+    void fiscalNoticeCountsAndFollowsTheVerificationNotice()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, verification);
+        Fixture f;
+        fiscalDrivesFixture(f);
+        f.t.exec("UPDATE \"Фирма\" SET \"СообщениеФН\" = ?, \"СообщениеПоверки\" = ?", {setting ? 1 : 0, verification ? 1 : 0});
+        if (verification) f.device(100, "ВЛКТ-500 №10", 1, {}, 2, false, QStringLiteral("2020-01-01"));
+        TBaza &b = f.open();
+        TmsgPoverka *notice = f.fnNotice();
+        if (!setting) {
+            QVERIFY(!notice || !notice->isVisible());
+            return;
+        }
+        if (verification) {
+            // One notice at a time: the drives wait until the scales' notice is gone.
+            QVERIFY(f.field->msgPoverka()->isVisible());
+            QVERIFY(!notice || !notice->isVisible());
+            f.field->msgPoverka()->close();
+            notice = f.fnNotice();
+        }
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->windowTitle(), QStringLiteral("Фискальные накопители"));
+        QCOMPARE(notice->Label1->text(), QStringLiteral("У 2 аппаратов срок ФН истекает в ближайшие 30 дней, у 2 — истёк."));
+        QCOMPARE(notice->pos(), b.pos() + QPoint(150, 15));
+        QVERIFY(notice->Timer1->isActive());
+        notice->ButtonReport->click();
+        QCOMPARE(f.output.previews.size(), 1);
+        QCOMPARE(textsOf(f.output.previews.first(), "QRLabelTitle"), QStringList{"ФН с истекающим сроком."});
+    }
+
+    void fiscalReportRowsAndOrder()
+    {
+        Fixture f;
+        fiscalDrivesFixture(f);
+        TBaza &b = f.open();
+        b.findChild<QAction *>(QStringLiteral("mnFNReport"))->trigger();
+        QCOMPARE(f.output.previews.size(), 1);
+        const Document &doc = f.output.previews.first();
+        // Ended first, then by the day it ends; without a drive last. Archived, scales and
+        // drives far from their end are left out.
+        QCOMPARE(textsOf(doc, "QRDetail3"), (QStringList{"Касби-02Ф №5", "Касби-02Ф №1", "Касби-02Ф №2", "Касби-02Ф №3", "Касби-02Ф №6"}));
+        QCOMPARE(textsOf(doc, "QRDetail6"), (QStringList{"29.02.2024", "14.03.2024", "15.03.2024", "14.04.2024", ""}));
+        QCOMPARE(textsOf(doc, "QRDetail7"), (QStringList{"-15", "-1", "0", "30", ""}));
+        QCOMPARE(textsOf(doc, "QRDetail5"),
+                 (QStringList{"1000000000000005", "1000000000000001", "1000000000000002", "1000000000000003", "ФН не указан"}));
+        QCOMPARE(textsOf(doc, "QRDetail1"), (QStringList{"ИП Зимин", "ООО «Весна»", "ООО «Весна»", "ИП Зимин", "ИП Зимин"}));
+        QCOMPARE(textsOf(doc, "QRDetail2"), (QStringList{"тел. 200", "тел. 100", "тел. 100", "тел. 200", "тел. 200"}));
+        QCOMPARE(textsOf(doc, "QRDetail8"), (QStringList{"1", "1", "2", "3", "4"}));
+        QCOMPARE(textsOf(doc, "QRLabelTotal"),
+                 QStringList{"Всего аппаратов: 5, из них срок ФН истёк — 2, истекает — 2, ФН не указан — 1."});
+        QCOMPARE(textsOf(doc, "QRLabelToday"), QStringList{"на 15.03.2024"});
+
+        // The same list goes to a PDF through the one engine.
+        const QString pdf = f.t.folder() + QStringLiteral("/fn.pdf");
+        QVERIFY(f.program->pechat().SavePdf(QStringLiteral("ReportFN"), pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+    }
+
+    void panelLineFollowsTheDevice()
+    {
+        Fixture f;
+        fiscalDrivesFixture(f);
+        TBaza &b = f.open();
+        QLabel *line = b.driveLine();
+        DataModule &d = b.data();
+        auto lineOf = [&](const QString &model) {
+            for (int r = 1; r <= d.Klient.recordCount(); ++r) {
+                d.Klient.setRecNo(r);
+                b.updateStatus();
+                for (int k = 1; k <= d.KKM.recordCount(); ++k) {
+                    d.KKM.setRecNo(k);
+                    f.program->fiscal().deviceShown();
+                    if (d.KKM.text(QStringLiteral("Модель")) == model) return line->text() + u'|' + line->styleSheet();
+                }
+            }
+            return QStringLiteral("not found");
+        };
+        QVERIFY(lineOf("Касби-02Ф №1").startsWith(QStringLiteral("ФН до 14.03.2024|color: #c80000")));
+        QVERIFY(lineOf("Касби-02Ф №3").startsWith(QStringLiteral("ФН до 14.04.2024|color: #e07000")));
+        QCOMPARE(lineOf("Касби-02Ф №4"), QStringLiteral("ФН до 15.04.2024|"));
+        QCOMPARE(lineOf("Касби-02Ф №6"), QStringLiteral("ФН не указан|"));
+        QVERIFY(line->isVisible() || !b.isVisible());
+    }
+
+    // Ctrl+K from the register, a first drive, its replacement and a correction, all typed.
+    void driveDialogInstallsReplacesCorrects()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"БазаТИП\" = 0");
+        f.client(100);
+        const int device = f.device(100, "Касби-02Ф №1", 1, {}, 0, false, QStringLiteral("2023-01-01"));
+        TBaza &b = f.open();
+        b.show();
+        b.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        QCOMPARE(b.driveLine()->text(), QStringLiteral("ФН не указан"));
+
+        QStringList steps;   // what each typing dialog did
+        int step = 0;
+        TFiskal *dialog = nullptr;
+        // Keys go where the focus is; a window just shown gets it a moment later.
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000)) {
+                steps << QStringLiteral("no focus for key %1").arg(key, 0, 16);
+                return;
+            }
+            QTest::keyClick(QApplication::focusWidget(), key, mods);
+        };
+        auto type = [&](const QString &text) {
+            press(Qt::Key_A, Qt::ControlModifier);
+            // Key by key with its text: keyClicks knows only ASCII.
+            for (QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+        };
+        f.asker.onDialog = [&](QDialog *d) -> int {
+            d->show();
+            d->activateWindow();
+            if (!QTest::qWaitFor([d] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == d; }, 2000))
+                steps << QStringLiteral("not active ") + d->objectName();
+            if (auto *fiskal = qobject_cast<TFiskal *>(d)) {
+                dialog = fiskal;
+                steps << fiskal->LabelNumber->text() + u'/' + fiskal->btnReplace->text();
+                QTest::mouseClick(fiskal->btnReplace, Qt::LeftButton);   // install
+                steps << fiskal->LabelNumber->text();
+                QTest::mouseClick(fiskal->btnReplace, Qt::LeftButton);   // replace
+                steps << fiskal->LabelNumber->text() + u'/' + QString::number(fiskal->GridHistory->rowCount());
+                QTest::mouseClick(fiskal->btnEdit, Qt::LeftButton);      // correct
+                steps << fiskal->LabelNote->text();
+                // The typing dialog is closed; the offscreen platform gives no window the focus back.
+                d->activateWindow();
+                if (!QTest::qWaitFor([d] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == d; }, 2000))
+                    steps << QStringLiteral("focus not back");
+                press(Qt::Key_Escape);
+                return fiskal->result();
+            }
+            auto *edit = qobject_cast<TFiskalEdit *>(d);
+            if (!edit) return QDialog::Rejected;
+            // Typing starts at the number.
+            if (QApplication::focusWidget() != edit->EditNumber) steps << QStringLiteral("focus elsewhere ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + u' ' + QApplication::focusWidget()->window()->objectName() : QString());
+            switch (step++) {
+            case 0:
+                // A wrong number is refused naming the field; the dialog keeps what was typed.
+                type(QStringLiteral("12345"));
+                press(Qt::Key_Return);
+                steps << (edit->isVisible() ? QStringLiteral("kept ") : QStringLiteral("closed ")) + edit->EditNumber->text() + u' ' +
+                             f.asker.lastText().section(u':', 0, 0);
+                type(QStringLiteral("9961440300000001"));
+                press(Qt::Key_Tab);
+                type(QStringLiteral("13"));
+                press(Qt::Key_Tab);
+                type(QStringLiteral("10.02.2023"));
+                break;
+            case 1:
+                steps << edit->LabelAbout->text() + u'|' + edit->ComboTerm->currentText() + u'|' + edit->EditDate->text();
+                type(QStringLiteral("9961440300000002"));
+                press(Qt::Key_Tab);
+                type(QStringLiteral("36"));
+                press(Qt::Key_Tab);
+                type(QStringLiteral("01.03.2024"));
+                break;
+            case 2:
+                steps << edit->EditNumber->text();
+                for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+                type(QStringLiteral("после ремонта"));
+                break;
+            }
+            press(Qt::Key_Return);
+            return edit->result();
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(dialog);
+        QCOMPARE(steps, (QStringList{"ФН не указан/Установить...", "kept 12345 Поле «Номер ФН»", "9961440300000001",
+                                     "Заменяется ФН №9961440300000001 от 10.02.2023. Укажите новый ФН; дата его регистрации станет "
+                                     "датой замены.|13|15.03.2024",
+                                     "9961440300000002/1", "9961440300000002", "после ремонта"}));
+        QCOMPARE(f.t.joined("SELECT \"НомерФН\" || ' ' || \"СрокМесяцев\" || ' ' || CAST(\"ДатаРегистрации\" AS TEXT) || ' ' || "
+                            "COALESCE(CAST(\"ДатаЗамены\" AS TEXT), '-') || ' ' || COALESCE(\"Примечание\", '-') "
+                            "FROM \"ФН\" WHERE \"№Аппарата\" = ? ORDER BY \"Код\"",
+                            {device}),
+                 QStringLiteral("9961440300000001 13 2023-02-10 2024-03-01 -,9961440300000002 36 2024-03-01 - после ремонта"));
+        const QStringList log = f.journal().mid(f.journal().size() - 3);
+        QCOMPARE(log, (QStringList{"Установка ФН аппарата Касби-02Ф №1234: 9961440300000001",
+                                   "Замена ФН аппарата Касби-02Ф №1234: 9961440300000001 → 9961440300000002",
+                                   "Изменение ФН аппарата Касби-02Ф №1234: 9961440300000002"}));
+        QCOMPARE(b.driveLine()->text(), QStringLiteral("ФН до 01.03.2027"));
+    }
+
+    void driveDialogOnlyForASavedCashRegister()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "ВЛКТ-500 №1", 1, {}, 2);
+        f.t.exec("UPDATE \"Фирма\" SET \"БазаТИП\" = 1");
+        TBaza &b = f.open();
+        b.findChild<QAction *>(QStringLiteral("mnFN"))->trigger();
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Фискальный накопитель есть только у ККМ.")));
+        QVERIFY(!f.asker.dialogs.contains(QStringLiteral("Fiskal")));
+        QVERIFY(!b.driveLine()->isVisible());
+    }
+
+    // The write fails: a message, nothing written, and the typing dialog stays with what was typed.
+    void failedDriveWriteKeepsTheTyping()
+    {
+        Fixture f;
+        f.t.exec("UPDATE \"Фирма\" SET \"БазаТИП\" = 0");
+        f.client(100);
+        const int device = f.device(100, "Касби-02Ф №1", 1, {}, 0, false, QStringLiteral("2023-01-01"));
+        f.drive(device, "9961440300000001", 15, "2023-02-10");
+        f.t.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"ФН\" BEGIN SELECT RAISE(ABORT, 'отказ'); END");
+        TBaza &b = f.open();
+        QStringList seen;
+        f.asker.onDialog = [&](QDialog *d) -> int {
+            if (auto *fiskal = qobject_cast<TFiskal *>(d)) {
+                fiskal->btnReplace->click();
+                seen << fiskal->LabelNumber->text();
+                return QDialog::Rejected;
+            }
+            auto *edit = qobject_cast<TFiskalEdit *>(d);
+            edit->show();
+            edit->EditNumber->setText(QStringLiteral("9961440300000002"));
+            edit->EditDate->setText(QStringLiteral("01.03.2024"));
+            edit->btnOk->click();
+            seen << QString::number(edit->isVisible()) + u' ' + edit->EditNumber->text() + u' ' + edit->EditDate->text();
+            return QDialog::Rejected;
+        };
+        b.findChild<QAction *>(QStringLiteral("mnFN"))->trigger();
+        QCOMPARE(seen, (QStringList{"1 9961440300000002 01.03.2024", "9961440300000001"}));
+        QCOMPARE(f.asker.asked.last().title, QStringLiteral("Фискальный накопитель"));
+        QVERIFY(f.asker.lastText().startsWith(QStringLiteral("Не удалось записать")));
+        QCOMPARE(f.t.joined("SELECT \"НомерФН\" || ' ' || COALESCE(CAST(\"ДатаЗамены\" AS TEXT), '-') FROM \"ФН\""),
+                 QStringLiteral("9961440300000001 -"));
+        QVERIFY(!f.journal().join(u'\n').contains(QStringLiteral("ФН аппарата")));
     }
 };
 

@@ -2,6 +2,7 @@
 // checks of a call, the notice's fading and its shape.
 
 #include "calllogic.h"
+#include "fiscaldrives.h"
 #include "planlogic.h"
 #include "verification.h"
 
@@ -152,6 +153,116 @@ private Q_SLOTS:
         QCOMPARE(r, expected);
         QVERIFY(!r.contains(QPoint(7, 1)));
         QVERIFY(!r.contains(QPoint(5, 0)));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Fiscal drives
+
+    void driveExpiry_data()
+    {
+        QTest::addColumn<QDate>("registered");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("expiry");
+        QTest::newRow("same day, 15") << QDate(2024, 3, 15) << 15 << QDate(2025, 6, 15);
+        QTest::newRow("31.01 + 13, leap February") << QDate(2023, 1, 31) << 13 << QDate(2024, 2, 29);
+        QTest::newRow("31.01 + 13, plain February") << QDate(2024, 1, 31) << 13 << QDate(2025, 2, 28);
+        QTest::newRow("leap day + 36") << QDate(2024, 2, 29) << 36 << QDate(2027, 2, 28);
+        QTest::newRow("leap day + 48") << QDate(2024, 2, 29) << 48 << QDate(2028, 2, 29);
+        QTest::newRow("31.08 + 15, November has 30") << QDate(2024, 8, 31) << 15 << QDate(2025, 11, 30);
+        QTest::newRow("over the year end") << QDate(2025, 12, 31) << 1 << QDate(2026, 1, 31);
+        QTest::newRow("30.11 + 15") << QDate(2023, 11, 30) << 15 << QDate(2025, 2, 28);
+        QTest::newRow("no term") << QDate(2024, 3, 15) << 0 << QDate();
+        QTest::newRow("no registration") << QDate() << 15 << QDate();
+    }
+    void driveExpiry()
+    {
+        QFETCH(QDate, registered);
+        QFETCH(int, months);
+        QFETCH(QDate, expiry);
+        QCOMPARE(field::driveExpiry(registered, months), expiry);
+    }
+
+    void driveStateAtTheEdges()
+    {
+        const QDate today(2026, 3, 10);
+        const int days = 30;
+        QCOMPARE(driveState(today.addDays(-1), today, days), DriveState::Expired);
+        QCOMPARE(driveState(today, today, days), DriveState::Expiring);   // its last day
+        QCOMPARE(driveState(today.addDays(days), today, days), DriveState::Expiring);
+        QCOMPARE(driveState(today.addDays(days + 1), today, days), DriveState::Good);
+        QCOMPARE(driveState(std::nullopt, today, days), DriveState::Missing);
+        QCOMPARE(driveState(QDate(), today, days), DriveState::Unknown);
+        QCOMPARE(panelLine(DriveState::Expiring, QDate(2026, 4, 9)), QStringLiteral("ФН до 09.04.2026"));
+        QCOMPARE(panelLine(DriveState::Missing, std::nullopt), QStringLiteral("ФН не указан"));
+        QVERIFY(!driveColour(DriveState::Good).isValid());
+        QVERIFY(driveColour(DriveState::Expiring) != driveColour(DriveState::Expired));
+        // Empty or unreadable: the default; a negative number is no warning at all.
+        QCOMPARE(warningDays(QVariant()), 30);
+        QCOMPARE(warningDays(QStringLiteral("x")), 30);
+        QCOMPARE(warningDays(-5), 0);
+        QCOMPARE(warningDays(45), 45);
+    }
+
+    // The start-up count asks the database only for registrations up to this bound: no drive
+    // that ends by the limit may lie after it, month ends and leap days included.
+    void registrationBoundMissesNoDrive()
+    {
+        for (int months : {1, 2, 12, 13, 15, 36, 60}) {
+            for (QDate limit(2023, 1, 1); limit <= QDate(2025, 12, 31); limit = limit.addDays(1)) {
+                const QDate bound = lastRegistrationEndingBy(limit, months);
+                for (QDate d = bound.addDays(1); d <= bound.addDays(40); d = d.addDays(1))
+                    if (field::driveExpiry(d, months) <= limit)
+                        QFAIL(qPrintable(QStringLiteral("%1 + %2 months ends by %3, bound %4")
+                                             .arg(d.toString(Qt::ISODate))
+                                             .arg(months)
+                                             .arg(limit.toString(Qt::ISODate), bound.toString(Qt::ISODate))));
+            }
+        }
+    }
+
+    void badDriveInputIsRefusedNamingTheField_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("field");
+        const QString ok = QStringLiteral("9961440300661130");
+        QTest::newRow("15 digits") << "996144030066113" << "15" << "01.03.2026" << "Номер ФН";
+        QTest::newRow("17 digits") << "99614403006611301" << "15" << "01.03.2026" << "Номер ФН";
+        QTest::newRow("a letter") << "996144030066113O" << "15" << "01.03.2026" << "Номер ФН";
+        QTest::newRow("empty number") << "" << "15" << "01.03.2026" << "Номер ФН";
+        QTest::newRow("term 0") << ok << "0" << "01.03.2026" << "Срок, мес.";
+        QTest::newRow("term 61") << ok << "61" << "01.03.2026" << "Срок, мес.";
+        QTest::newRow("term not whole") << ok << "13.5" << "01.03.2026" << "Срок, мес.";
+        QTest::newRow("31 February") << ok << "15" << "31.02.2026" << "Дата регистрации";
+        QTest::newRow("29.02 of a plain year") << ok << "15" << "29.02.2025" << "Дата регистрации";
+        QTest::newRow("empty date") << ok << "15" << "" << "Дата регистрации";
+        QTest::newRow("before the device was made") << ok << "15" << "31.12.2023" << "Дата регистрации";
+        QTest::newRow("before the drive it replaces") << ok << "15" << "09.02.2025" << "Дата регистрации";
+    }
+    void badDriveInputIsRefusedNamingTheField()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, term);
+        QFETCH(QString, registered);
+        QFETCH(QString, field);
+        const auto d = checkDrive({number, term, registered, {}}, QDate(2024, 1, 1), QDate(2025, 2, 10));
+        QVERIFY(!d);
+        QVERIFY2(d.status().message().startsWith(QStringLiteral("Поле «%1»").arg(field)), qPrintable(d.status().message()));
+    }
+
+    void goodDriveInputIsRead()
+    {
+        // Blanks between groups of digits are dropped; 60 and 1 are the ends of the range.
+        auto d = checkDrive({QStringLiteral("9961 4403 0066 1130"), QStringLiteral("60"), QStringLiteral("10.02.2025"),
+                             QStringLiteral(" после ремонта ")},
+                            QDate(2024, 1, 1), QDate(2025, 2, 10));
+        QVERIFY(d);
+        QCOMPARE(d->number, QStringLiteral("9961440300661130"));
+        QCOMPARE(d->months, 60);
+        QCOMPARE(d->registered, QDate(2025, 2, 10));
+        QCOMPARE(d->note, QStringLiteral("после ремонта"));
+        QVERIFY(checkDrive({QStringLiteral("9961440300661130"), QStringLiteral("1"), QStringLiteral("01.01.2024")}, QDate(2024, 1, 1)));
     }
 };
 

@@ -148,7 +148,7 @@ QString priceName(TOptius &d, int row)
     return d.DBGrid1->model()->index(row, 0).data().toString();
 }
 
-enum class Change { Text, Number, CheckBox, StartList, Layout, Logo, Contract, Price };
+enum class Change { Text, Number, CheckBox, StartList, Layout, Logo, Contract, Price, FiscalDrives };
 
 } // namespace
 
@@ -174,9 +174,11 @@ private Q_SLOTS:
                                  << QStringList{"FirmBlank=ЗаголовокПисьма", "InterfeisTip=ЕжемесячнаяОплата"};
         QTest::newRow("Загрузка") << 1 << "Загрузка" << QStringList{"Загрузка", "", "Оплата по умолчанию"}
                                   << QStringList{"Открывать при запуске:", "Уведомлять о истёкшей поверки весов",
+                                                 "Предупреждать о сроке ФН за", "дней", "Показывать сообщение при запуске",
                                                  "Делать резервную копию", "Хранить не более:", "дней", "Добавить",
                                                  "Удалить", "Очистить"}
                                   << QStringList{"Хранить не более:=РезервДней", "UvedomPoverki=СообщениеПоверки",
+                                                 "Предупреждать о сроке ФН за=ДнейДоКонцаФН", "UvedomFN=СообщениеФН",
                                                  "DBCheckBox1=Резервирование"};
         QTest::newRow("Величины") << 2 << "Величины" << QStringList{"Налоги", "", "Текущие номера документов"}
                                   << QStringList{"Величина НДС:", "%", "Величина НсП:", "% ",
@@ -300,6 +302,7 @@ private Q_SLOTS:
         QTest::newRow("logo") << Change::Logo << 0;
         QTest::newRow("contract text") << Change::Contract << 0;
         QTest::newRow("price") << Change::Price << 0;
+        QTest::newRow("fiscal drives") << Change::FiscalDrives << 0;
     }
     void okStoresWhatWasChanged()
     {
@@ -325,6 +328,13 @@ private Q_SLOTS:
             case Change::Logo: d.btnLogo->click(); break;
             case Change::Contract: d.btnText->click(); break;
             case Change::Price: d.DBGrid1->model()->setData(d.DBGrid1->model()->index(0, 1), QStringLiteral("175,5")); break;
+            case Change::FiscalDrives:
+                // A new database warns 30 days ahead, at start-up.
+                QCOMPARE(d.DnejFN->text(), QStringLiteral("30"));
+                QVERIFY(d.UvedomFN->isChecked());
+                retype(d.DnejFN, QStringLiteral("45"));
+                d.UvedomFN->click();
+                break;
             }
             d.btnOk->click();
         });
@@ -340,6 +350,10 @@ private Q_SLOTS:
         case Change::Logo: QCOMPARE(f.stored("Логотип").toByteArray(), Fixture::bytesOf(logo)); break;
         case Change::Contract: QCOMPARE(f.stored("ДоговорККМ").toString(), QStringLiteral("Новый текст договора")); break;
         case Change::Price: QCOMPARE(f.storedPrice("ТО ККМ"), Money::parse(u"175,5")->ticks()); break;
+        case Change::FiscalDrives:
+            QCOMPARE(f.stored("ДнейДоКонцаФН").toInt(), 45);
+            QCOMPARE(f.stored("СообщениеФН").toInt(), 0);
+            break;
         }
         // Nothing else of the firm record moved.
         if (change != Change::Text) QCOMPARE(f.stored("Название").toString(), QStringLiteral("ООО «Техсервис-Казань»"));
