@@ -149,6 +149,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
     BulkWriter callsOut(db, QStringLiteral("Вызов"), {"Дата", "Время", "Механик", "КлиентКод", "ККМкод", "Пользователь", "Вызов"});
     BulkWriter lettersOut(db, QStringLiteral("Исходящие"), {"Дата", "Кому", "Текст", "ГлавБух"});
     BulkWriter journalOut(db, QStringLiteral("Журнал"), {"Дата", "Время", "Действие", "Пользователь"});
+    BulkWriter drivesOut(db, QStringLiteral("ФН"), {"№Аппарата", "НомерФН", "СрокМесяцев", "ДатаРегистрации", "ДатаЗамены"});
     auto run = [&](BulkWriter &w, const QVector<QVariant> &values) {
         if (st) st = w.add(values);
     };
@@ -211,9 +212,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             ++n.devices;
             if (kind == 0)
                 for (const DemoDrive &fd : demoDrives(driveRng, today, made)) {
-                    run("INSERT INTO \"ФН\" (\"№Аппарата\", \"НомерФН\", \"СрокМесяцев\", \"ДатаРегистрации\", \"ДатаЗамены\") "
-                        "VALUES (?,?,?,?,?)",
-                        {device, fd.number, fd.months, D(fd.registered), fd.replaced.isValid() ? D(fd.replaced) : QVariant()});
+                    run(drivesOut, {device, fd.number, fd.months, D(fd.registered), fd.replaced.isValid() ? D(fd.replaced) : QVariant()});
                     ++n.drives;
                 }
 
@@ -334,7 +333,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             ++n.journal;
         }
     }
-    for (BulkWriter *w : {&clients, &devices, &months, &payments, &billsOut, &linesOut, &callsOut, &lettersOut, &journalOut})
+    for (BulkWriter *w : {&clients, &devices, &months, &payments, &billsOut, &linesOut, &callsOut, &lettersOut, &journalOut, &drivesOut})
         if (st) st = w->flush();
     // Devices were numbered here: the next one the program adds comes after them.
     if (st) st = db.advanceAutoNumbers();
