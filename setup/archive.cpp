@@ -9,6 +9,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,8 @@ constexpr quint32 kTypeLink = 0120000;
 constexpr quint32 kTypeDir = 0040000;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kMaxLinkTarget = 4096;
+// Appended to a file already in the place of an entry while the run may still be undone.
+constexpr QLatin1String kAside(".setup-old");
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -63,6 +68,17 @@ bool namesTheFolderItself(QString name)
 bool matchesInFolder(const QStringList &patterns, const QString &relative)
 {
     return !patterns.isEmpty() && !relative.contains(QLatin1Char('/')) && QDir::match(patterns, relative);
+}
+
+// Renames the path itself, a link whose target is missing too (QFile::rename follows a link to
+// see whether its source exists).
+bool renamePath(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    return QFile::rename(from, to);
+#endif
 }
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
@@ -192,12 +208,15 @@ private:
                 return false;
             }
             e.relative = parts.join(QLatin1Char('/'));
+            // Unpacked, such a name would take the place of a file moved aside, and undoing the
+            // run would put back the wrong one.
+            if (std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.endsWith(kAside, Qt::CaseInsensitive); })) {
+                fail(QStringLiteral("Архив установки «%1» содержит имя «%2», которое установщик оставляет для заменяемых файлов. "
+                                    "Установка прервана.").arg(native(m_archivePath), e.name));
+                return false;
+            }
             // Two entries for one file: which one would win is nowhere written.
-#ifdef Q_OS_WIN
-            const QString key = e.relative.toLower();
-#else
-            const QString key = e.relative;
-#endif
+            const QString key = entryKey(e.relative);
             if (m_names.contains(key) && !(folderEntry && m_folderNames.contains(key))) {
                 fail(QStringLiteral("Архив установки «%1» содержит два файла с одним именем «%2». Архив повреждён; установка "
                                     "прервана.").arg(native(m_archivePath), e.relative));
@@ -236,7 +255,36 @@ private:
             if (e.kind != Entry::Folder) ++m_totalFiles;
             m_entries.push_back(e);
         }
+        return nothingUnderALink();
+    }
+
+    // An entry under one of the archive's own links would be written wherever the link leads,
+    // under a name none of the checks above saw: over a file kept for the user, or twice.
+    bool nothingUnderALink()
+    {
+        QSet<QString> links;
+        for (const Entry &e : m_entries)
+            if (e.kind == Entry::Link) links.insert(entryKey(e.relative));
+        if (links.isEmpty()) return true;
+        for (const Entry &e : m_entries) {
+            const QString key = entryKey(e.relative);
+            for (qsizetype slash = key.indexOf(QLatin1Char('/')); slash >= 0; slash = key.indexOf(QLatin1Char('/'), slash + 1)) {
+                if (!links.contains(key.left(slash))) continue;
+                fail(QStringLiteral("Архив установки «%1» содержит «%2» внутри ссылки «%3»: файл оказался бы не там, где назван. Установка прервана.")
+                         .arg(native(m_archivePath), e.name, key.left(slash)));
+                return false;
+            }
+        }
         return true;
+    }
+
+    static QString entryKey(const QString &relative)
+    {
+#ifdef Q_OS_WIN
+        return relative.toLower();
+#else
+        return relative;
+#endif
     }
 
     // The sizes the archive states, against the free space of the disk the folder will be on.
@@ -339,24 +387,19 @@ private:
         return true;
     }
 
-    // The folder that will hold target, made inside the installation folder; a link standing
-    // in the file's own place is removed rather than written through.
-    bool prepareParent(const QString &target)
-    {
-        if (!makeFolder(QFileInfo(target).path(), true)) return false;
-        if (QFileInfo(target).isSymLink()) QFile::remove(target);
-        return true;
-    }
+    // The folder that will hold target, made inside the installation folder.
+    bool prepareParent(const QString &target) { return makeFolder(QFileInfo(target).path(), true); }
 
     // A file already in the place of target is moved aside, so that a cancelled or failed run
     // can put it back: installing again over an installation must not leave it without its files.
+    // A link standing there is moved aside itself, never written through.
     bool moveAside(const QString &target)
     {
         const QFileInfo info(target);
-        if (info.isSymLink() || !info.isFile()) return true;
-        const QString aside = target + QStringLiteral(".setup-old");
+        if (!info.isSymLink() && !info.isFile()) return true;
+        const QString aside = target + kAside;
         QFile::remove(aside);
-        if (!QFile::rename(target, aside)) {
+        if (!renamePath(target, aside)) {
             fail(QStringLiteral("Не удаётся заменить файл «%1».").arg(native(target)));
             return false;
         }
@@ -488,7 +531,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &folder, 
 void removeExtracted(const ExtractResult &result)
 {
     for (const QString &file : result.writtenFiles) QFile::remove(file);
-    for (const auto &[file, aside] : result.replacedFiles) QFile::rename(aside, file);
+    for (const auto &[file, aside] : result.replacedFiles) renamePath(aside, file);
     for (auto it = result.createdFolders.crbegin(); it != result.createdFolders.crend(); ++it) QDir().rmdir(*it);
 }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libpq-dev postgresql libsqlite3-dev libssl-dev libzip-dev fonts-liberation fonts-dejavu-core poppler-utils
-      qt6-translations-l10n
+      qt6-translations-l10n clang libclang-rt-14-dev
       dpkg-dev file lintian desktop-file-utils appstream man-db fontconfig)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -51,9 +51,11 @@ std::optional<QDate> monthLabelDate(QStringView label)
     const qsizetype dash = label.lastIndexOf(u'-');
     if (dash < 0) return std::nullopt;
     const QStringView name = label.left(dash);
-    bool ok = false;
-    const int yy = label.mid(dash + 1).toInt(&ok);
-    if (!ok || yy < 0 || yy > 99) return std::nullopt;
+    // Exactly the two digits monthLabel writes: "Март-6" or "Март-06 " is another month's key.
+    const QStringView year = label.mid(dash + 1);
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (year.size() != 2 || !digit(year[0]) || !digit(year[1])) return std::nullopt;
+    const int yy = (year[0].unicode() - u'0') * 10 + (year[1].unicode() - u'0');
     for (int m = 1; m <= 12; ++m)
         if (name == monthName(m)) return QDate(2000 + yy, m, 1);
     return std::nullopt;

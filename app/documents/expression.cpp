@@ -61,7 +61,7 @@ QString Value::toText() const
     case Type::Null: return {};
     case Type::Text: return m_text;
     case Type::Integer: return QString::number(m_int);
-    case Type::Money: return Money::fromTicks(m_int).toShort();
+    case Type::Money: return toMoney().toShort();
     case Type::Date: return formatDate(QDate::fromJulianDay(m_int));
     case Type::Time: return QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_int)).toString(QStringLiteral("HH:mm:ss"));
     case Type::Bool: return m_int ? QStringLiteral("True") : QStringLiteral("False");
@@ -88,8 +88,10 @@ namespace {
 Value add(const Value &a, const Value &b)
 {
     if (a.isNumber() && b.isNumber()) {
-        if (a.type() == Value::Type::Integer && b.type() == Value::Type::Integer)
-            return Value::integer(a.toInteger() + b.toInteger());
+        qint64 n = 0;
+        if (a.type() == Value::Type::Integer && b.type() == Value::Type::Integer &&
+            !__builtin_add_overflow(a.toInteger(), b.toInteger(), &n))
+            return Value::integer(n);
         return Value::money(a.toMoney() + b.toMoney());
     }
     if (a.isNull() && b.isNumber()) return b;
@@ -126,6 +128,8 @@ struct Token {
 
 class Parser {
 public:
+    static constexpr int kMaxTokens = 2000;
+
     explicit Parser(const QString &text) : m_s(text) {}
 
     Result<std::unique_ptr<Node>> run()
@@ -210,6 +214,11 @@ private:
                 return false;
             }
             m_tokens.append(std::move(t));
+            // The tree is walked recursively; a text pasted by mistake must not run the stack out.
+            if (m_tokens.size() > kMaxTokens) {
+                m_error = QStringLiteral("выражение слишком длинное: больше %1 частей").arg(kMaxTokens);
+                return false;
+            }
         }
         Token end;
         end.pos = n;

@@ -32,7 +32,8 @@ public:
     Value() = default;
     static Value text(QString s) { Value v; v.m_type = Type::Text; v.m_text = std::move(s); return v; }
     static Value integer(qint64 n) { Value v; v.m_type = Type::Integer; v.m_int = n; return v; }
-    static Value money(Money m) { Value v; v.m_type = Type::Money; v.m_int = m.ticks(); return v; }
+    // A sum beyond the range stays out of range and prints so, never as a wrapped number.
+    static Value money(Money m) { Value v; v.m_type = Type::Money; v.m_int = m.ticks(); v.m_outOfRange = m.isOutOfRange(); return v; }
     static Value date(QDate d) { Value v; v.m_type = d.isValid() ? Type::Date : Type::Null; v.m_int = d.toJulianDay(); return v; }
     static Value time(QTime t);
     static Value boolean(bool b) { Value v; v.m_type = Type::Bool; v.m_int = b; return v; }
@@ -43,7 +44,11 @@ public:
     bool isNull() const { return m_type == Type::Null; }
     bool isNumber() const { return m_type == Type::Integer || m_type == Type::Money; }
     qint64 toInteger() const { return m_int; }
-    Money toMoney() const { return m_type == Type::Money ? Money::fromTicks(m_int) : Money::fromRoubles(m_int); }
+    Money toMoney() const
+    {
+        if (m_outOfRange) return Money::outOfRange();
+        return m_type == Type::Money ? Money::fromTicks(m_int) : Money::fromRoubles(m_int);
+    }
     QDate toDate() const { return m_type == Type::Date ? QDate::fromJulianDay(m_int) : QDate(); }
     const QByteArray &toBytes() const { return m_bytes; }
     // How a report prints the value.
@@ -52,6 +57,7 @@ public:
 private:
     Type m_type = Type::Null;
     qint64 m_int = 0;
+    bool m_outOfRange = false;   // Money only
     QString m_text;
     QByteArray m_bytes;
 };

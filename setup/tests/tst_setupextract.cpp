@@ -126,6 +126,13 @@ private slots:
         QTest::newRow("link climbing") << QByteArray("sub/up") << QByteArray("../../x");
         QTest::newRow("absolute link") << QByteArray("etc") << QByteArray("/etc");
         QTest::newRow("link through a dot link") << QByteArray("esc") << QByteArray("here/..");
+        // "here" is a link to the folder itself: through it a file would land beside the kept ones
+        // under a name the checks never saw.
+        QTest::newRow("file through a link") << QByteArray("here/miravs.mdb") << QByteArray();
+        QTest::newRow("link through a link") << QByteArray("here/sub/x") << QByteArray("y");
+        // The name a file already there is moved aside to while the run may still be undone.
+        QTest::newRow("name of a file moved aside") << QByteArray("readme.txt.setup-old") << QByteArray();
+        QTest::newRow("folder of that name") << QByteArray("doc.setup-old/x") << QByteArray();
     }
     void hostileArchiveWritesNothing()
     {
@@ -190,6 +197,39 @@ private slots:
         QVERIFY(ZipMaker().folder("ext/newfolder/").write(archive));
         QCOMPARE(extractArchive(archive, folder).outcome, ExtractResult::Failed);
         QCOMPARE(setuptest::tree(outside), QStringList({"target.txt"}));
+    }
+
+    // Links in the places of the archive's files, one of them leading nowhere, are moved aside
+    // like files: a run that fails puts them back, one that ends drops them.
+    void linksReplacedAreUndone()
+    {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("inst"));
+        QVERIFY(setuptest::writeFile(tmp.filePath(QStringLiteral("outside/target.txt")), "mine"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(QStringLiteral("../outside/target.txt"), folder + QStringLiteral("/readme.txt")));
+        QVERIFY(QFile::link(QStringLiteral("missing"), folder + QStringLiteral("/lib")));
+        const QString archive = tmp.filePath(QStringLiteral("a.stp"));
+        QVERIFY(ZipMaker().file("readme.txt", "new").file("lib", "new").file("big.bin", QByteArray(5000, 'x')).write(archive));
+        QByteArray damaged = setuptest::readFile(archive);
+        setuptest::setStatedSizes(damaged, 100, "big.bin");
+        QVERIFY(setuptest::writeFile(archive, damaged));
+
+        const ExtractResult failed = extractArchive(archive, folder);
+        QCOMPARE(failed.outcome, ExtractResult::Failed);
+        removeExtracted(failed);
+        QCOMPARE(setuptest::tree(folder), QStringList({"lib", "readme.txt"}));
+        QCOMPARE(QFile::symLinkTarget(folder + QStringLiteral("/lib")), folder + QStringLiteral("/missing"));
+        QCOMPARE(setuptest::readFile(folder + QStringLiteral("/readme.txt")), QByteArray("mine"));
+
+        QVERIFY(ZipMaker().file("readme.txt", "new").file("lib", "new").write(archive));
+        const ExtractResult done = extractArchive(archive, folder);
+        QCOMPARE(done.outcome, ExtractResult::Done);
+        keepExtracted(done);
+        QCOMPARE(setuptest::tree(folder), QStringList({"lib", "readme.txt"}));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/lib")).isSymLink());
+        QCOMPARE(setuptest::readFile(folder + QStringLiteral("/readme.txt")), QByteArray("new"));
+        QCOMPARE(setuptest::readFile(tmp.filePath(QStringLiteral("outside/target.txt"))), QByteArray("mine"));
     }
 
     // An entry that unpacks to more than its header states is a damaged archive: writing stops

@@ -127,6 +127,9 @@ private Q_SLOTS:
         QCOMPARE(monthLabel(2024, 12), QStringLiteral("Декабрь-24"));
         QCOMPARE(monthLabelDate(u"Январь-25"), std::optional<QDate>(QDate(2025, 1, 1)));
         QVERIFY(!monthLabelDate(u"Нечто-25"));
+        // Only the form the grid writes: another spelling would be a month the grid never shows.
+        for (const char16_t *other : {u"Январь-3", u"Январь-+3", u"Январь- 3", u"Январь-03 ", u"Январь-003", u"Январь-٠٣"})
+            QVERIFY2(!monthLabelDate(other), qPrintable(QString::fromUtf16(other)));
     }
 
     // A text written as a date that names no day is told so; any other refusal is the format's.

@@ -52,6 +52,7 @@ private slots:
     void evaluate();
     void parseErrors_data();
     void parseErrors();
+    void tooLong();
     void unknownField();
     void runningSums();
     void sumOfTextIsAnError();
@@ -95,6 +96,11 @@ void TestExpressions::evaluate_data()
     row("[Название]", "ЦТО «Мирав»");
     row("'ИНН ' + [инн] + '  ' + [Имя]", "ИНН 1655000001  Ромашка");
     row("sum(1)", "0");
+    // Beyond the range a sum says so; it never wraps round to a wrong number.
+    row("9223372036854775807 + 1", "вне диапазона");
+    row("9223372036854775806 + 1", "9223372036854775807");
+    row("[Сумма] + 922337203685477", "вне диапазона");
+    row("'Итого: ' + (922337203685477.5 + 0.1)", "Итого: вне диапазона");
 }
 
 void TestExpressions::evaluate()
@@ -127,6 +133,21 @@ void TestExpressions::parseErrors()
     QVERIFY(!e.ok());
     QVERIFY(!e.status().message().isEmpty());
     QCOMPARE(e.status().detail(), expression);
+}
+
+void TestExpressions::tooLong()
+{
+    // Deep brackets or a long chain of sums, pasted into a contract text: refused, where walking
+    // the tree ran the stack out.
+    const int n = 60000;
+    for (const QString &text : {QString(n, u'(') + u'1' + QString(n, u')'), QStringLiteral("1+").repeated(n) + u'1',
+                                QStringLiteral("sum(").repeated(n) + u'1' + QString(n, u')')}) {
+        const auto e = Expression::parse(text);
+        QVERIFY(!e.ok());
+        QVERIFY2(e.status().message().contains(QStringLiteral("слишком длинное")), qPrintable(e.status().message()));
+        QVERIFY(!TemplateLine::parse(u'{' + text + u'}').ok());
+    }
+    QVERIFY(Expression::parse(QStringLiteral("1+").repeated(999) + u'1').ok());
 }
 
 void TestExpressions::unknownField()
