@@ -100,14 +100,17 @@ DataModule::DataModule(Database &database, QObject *parent)
     m_initialFilters.insert(&FN, QStringLiteral("[№Аппарата] = 0"));
 }
 
-Status DataModule::openAll()
+Status DataModule::openAll(BaseType base)
 {
+    const RegisterViews v = registerViews(base, false);
+    const QHash<Dataset *, QString> views = {{&Klient, v.klient}, {&KKM1, v.data}, {&KKM, v.devices}, {&KKMcount, v.devices}};
     for (Dataset *d : std::as_const(m_all)) {
         // The filter goes first: an open dataset may be read at once by what is bound to it.
         const QString f = m_initialFilters.value(d);
         if (!f.isEmpty())
             if (Status st = d->setFilter(f); !st) return st;
-        if (Status st = d->open(); !st) return st;
+        const QString view = views.value(d);
+        if (Status st = view.isEmpty() || view == d->rowSource() ? d->open() : d->setRowSource(view); !st) return st;
     }
     return {};
 }

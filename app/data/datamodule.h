@@ -29,8 +29,9 @@ class DataModule : public QObject {
 public:
     explicit DataModule(Database &db, QObject *parent = nullptr);
 
-    // Opens every dataset; the first failure is returned (a missing table or view).
-    Status openAll();
+    // Opens every dataset, `Klient`, `KKM1`, `KKM` and `KKMcount` over the working register of
+    // `base`; the first failure is returned (a missing table or view).
+    Status openAll(BaseType base = BaseType::KKM);
     // Points `Klient`, `KKM1`, `KKM`, `KKMcount` at the views of a register and reopens them.
     Status openRegister(BaseType base, bool archive);
 

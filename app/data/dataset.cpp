@@ -72,6 +72,7 @@ void Dataset::close()
     m_state = State::Inactive;
     m_rows.clear();
     m_loaded = false;
+    m_earlier = false;
     m_cur = -1;
     m_bof = m_eof = true;
     m_updates.clear();
@@ -121,17 +122,9 @@ void Dataset::ensureLoaded() const
     if (Status st = load(); !st) m_db.report(st);
 }
 
-Status Dataset::load() const
+Status Dataset::select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more) const
 {
-    m_loaded = true;
-    m_rows.reset(*m_def);
-    m_cur = -1;
-    if (m_newRowsOnly) {
-        for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
-            if (passes(*it)) m_rows << *it;
-        m_rows.sortByRid(&Dataset::orderKey);
-        return placeAfterLoad();
-    }
+    if (more) *more = false;
     const RowSourceDef &d = *m_def;
     QStringList cols;
     for (const auto &r : d.ridColumns) cols << quoteIdentifier(r);
@@ -144,19 +137,23 @@ Status Dataset::load() const
     QVariantList binds;
     // A filter longer than the engine takes in one statement is evaluated here instead.
     const bool inMemory = m_filter.terms().size() > m_db.dialect().maxFilterTerms();
-    const QString where = inMemory ? QString() : m_filter.toSql(d, m_db.engine(), binds);
-    const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" ORDER BY ") +
-                            quoteIdentifier(d.ridColumns.value(0));
-    QSqlQuery *q = nullptr;
-    Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q);
-    if (!st) {
-        m_bof = m_eof = true;
-        return st;
+    if (inMemory) limit = 0;
+    const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
+    QStringList where;
+    if (!inMemory)
+        if (QString f = m_filter.toSql(d, m_db.engine(), binds); !f.isEmpty()) where << u'(' + f + u')';
+    if (before) {
+        where << ridCol + QStringLiteral(" < ?");
+        binds << before;
     }
+    // The last rows are read newest first and handed over in row order.
+    const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
+                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                            QStringLiteral(" ORDER BY ") + ridCol + (limit > 0 ? QStringLiteral(" DESC LIMIT %1").arg(limit + 1) : QString());
+    QSqlQuery *q = nullptr;
+    if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) return st;
     const int nr = d.ridColumns.size();
-    const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
-    QSet<qint64> seen;
+    QVector<Record> newestFirst;
     // One buffer for every row read: the store keeps the values packed.
     Record r;
     r.v.resize(d.fields.size());
@@ -165,33 +162,63 @@ Status Dataset::load() const
         r.rids.resize(nr);
         for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
         r.rid = r.rids[0];
-        if (hasPending) {
-            if (m_deletes.contains(r.rid)) continue;
-            auto u = m_updates.constFind(r.rid);
-            if (u != m_updates.cend()) {
-                seen.insert(r.rid);
-                if (passes(*u)) m_rows << *u;
-                continue;
-            }
-        }
         for (int k = 0; k < selected.size(); ++k)
             r.v[selected[k]] = fromStorage(d.fields[selected[k]].type, q->value(nr + k));
         computeRow(r);
         if (inMemory && !passes(r)) continue;
-        m_rows << r;
+        if (limit > 0) newestFirst << r;
+        else take(r);
     }
     // A damaged page ends the loop like the last row does; only the query knows which it was.
-    if (Status err = m_db.readError(*q, sqlText); !err) {
-        q->finish();
+    const Status err = m_db.readError(*q, sqlText);
+    q->finish();
+    if (!err) return err;
+    // The one row more than wanted only tells that there are earlier ones.
+    if (limit > 0 && newestFirst.size() > limit) {
+        newestFirst.removeLast();
+        if (more) *more = true;
+    }
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) take(*it);
+    return {};
+}
+
+Status Dataset::load() const
+{
+    m_loaded = true;
+    m_rows.reset(*m_def);
+    m_cur = -1;
+    m_earlier = false;
+    if (m_newRowsOnly) {
+        for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
+            if (passes(*it)) m_rows << *it;
+        m_rows.sortByRid(&Dataset::orderKey);
+        return placeAfterLoad();
+    }
+    const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
+    QSet<qint64> seen;
+    const Status st = select(0, m_tail, [&](Record &r) {
+        if (hasPending) {
+            if (m_deletes.contains(r.rid)) return;
+            auto u = m_updates.constFind(r.rid);
+            if (u != m_updates.cend()) {
+                seen.insert(r.rid);
+                if (passes(*u)) m_rows << *u;
+                return;
+            }
+        }
+        m_rows << r;
+    }, &m_earlier);
+    if (!st) {
         m_rows.clear();
         m_bof = m_eof = true;
-        return err;
+        return st;
     }
-    q->finish();
     if (hasPending) {
         bool added = false;
+        // Rows not read yet are not shown edited either.
+        const qint64 firstRead = m_earlier && !m_rows.isEmpty() ? m_rows.rid(0) : 0;
         for (auto it = m_updates.cbegin(); it != m_updates.cend(); ++it)
-            if (!seen.contains(it.key()) && passes(*it)) { m_rows << *it; added = true; }
+            if (!seen.contains(it.key()) && it.key() > firstRead && passes(*it)) { m_rows << *it; added = true; }
         for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
             if (passes(*it)) { m_rows << *it; added = true; }
         if (added)
@@ -211,6 +238,56 @@ Status Dataset::placeAfterLoad() const
     m_eof = m_rows.isEmpty();
     Q_EMIT const_cast<Dataset *>(this)->loaded();
     return {};
+}
+
+void Dataset::setTail(int rows)
+{
+    rows = std::max(0, rows);
+    if (rows == m_tail) return;
+    m_tail = rows;
+    if (!m_loaded) return;
+    m_keepRid = currentRowId();
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+bool Dataset::canFetchEarlier() const
+{
+    ensureLoaded();
+    return m_earlier;
+}
+
+int Dataset::fetchEarlier(int rows)
+{
+    if (rows <= 0 || !canFetchEarlier()) return 0;
+    qint64 first = 0;
+    for (int i = 0; i < m_rows.size() && !first; ++i)
+        if (m_rows.rid(i) > 0) first = m_rows.rid(i);
+    if (!first) return 0;
+    QVector<Record> earlier;
+    bool more = false;
+    const Status st = select(first, rows, [&](Record &r) {
+        if (m_deletes.contains(r.rid)) return;
+        auto u = m_updates.constFind(r.rid);
+        if (u != m_updates.cend()) {
+            if (passes(*u)) earlier << *u;
+            return;
+        }
+        earlier << r;
+    }, &more);
+    if (!st) {
+        m_db.report(st);
+        return 0;
+    }
+    m_earlier = more;
+    if (earlier.isEmpty()) return 0;
+    Q_EMIT rowsAboutToBePrepended(earlier.size());
+    m_rows.prepend(earlier);
+    if (m_cur >= 0) m_cur += earlier.size();
+    m_bof = false;
+    Q_EMIT rowsPrepended(earlier.size());
+    return earlier.size();
 }
 
 void Dataset::computeRow(Record &r) const

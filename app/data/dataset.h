@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 namespace mirav {
 
@@ -49,6 +50,15 @@ public:
     QString filter() const { return m_filter.text(); }
     // Reads the rows again, keeping the current row where it still passes.
     Status refresh();
+
+    // Reads only the last `rows` rows that pass the filter (0: every row); the ones before them
+    // come by fetchEarlier, as a grid showing the end of a long table is scrolled up.
+    void setTail(int rows);
+    int tail() const { return m_tail; }
+    // Rows before the first one held pass the filter and are not read yet.
+    bool canFetchEarlier() const;
+    // Reads up to `rows` of them and puts them first, the current row staying; how many came.
+    int fetchEarlier(int rows);
 
     int recordCount() const;
     int recNo() const;   // 1-based; 0 when empty
@@ -128,12 +138,18 @@ Q_SIGNALS:
     void stateChanged();
     void aboutToPost();               // bound editors hand over typed text here
     void loaded();                    // the rows were read (when first needed after a reset)
+    void rowsAboutToBePrepended(int count);   // fetchEarlier: `count` rows go before the first
+    void rowsPrepended(int count);
 
 private:
     using Record = DatasetRecord;
 
     void ensureLoaded() const;
     Status load() const;
+    // The rows passing the filter in row order, each handed to `take`: only those before row id
+    // `before` when it is not 0, and of them only the last `limit` when it is not 0 (`more`
+    // then tells whether there are rows before those).
+    Status select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more = nullptr) const;
     Status placeAfterLoad() const;   // the current row and the ends, once the rows are in
     void computeRow(Record &r) const;
     static qint64 orderKey(qint64 rid) { return rid < 0 ? (qint64(1) << 62) - rid : rid; }
@@ -164,6 +180,8 @@ private:
     mutable bool m_eof = true;
     mutable qint64 m_keepRid = 0;   // row to return to when the rows are next read
     mutable qint64 m_rowsRead = 0;
+    int m_tail = 0;
+    mutable bool m_earlier = false;   // rows before the first one held are still to be read
     bool m_newRowsOnly = false;
     int m_beforeInsert = -1;
 

@@ -102,6 +102,7 @@ public:
     QString autoNumberColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     // AUTOINCREMENT already follows the largest number written.
     QStringList advanceAutoNumber(const QString &, const QString &) const override { return {}; }
+    QString copyFrom(const QString &, const QStringList &) const override { return {}; }
 
     QString objectsQuery() const override
     {
@@ -182,6 +183,10 @@ public:
         const QString t = quoteIdentifier(table), c = quoteIdentifier(column);
         return {QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), COALESCE((SELECT max(%3) FROM %4), 0) + 1, false)")
                     .arg(literal(t), literal(column), c, t)};
+    }
+    QString copyFrom(const QString &table, const QStringList &columns) const override
+    {
+        return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
     }
 
     QString objectsQuery() const override

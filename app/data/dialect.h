@@ -63,6 +63,10 @@ public:
     // number follow the largest one stored.
     virtual QStringList advanceAutoNumber(const QString &table, const QString &column) const = 0;
 
+    // The statement that takes many rows of a table in one stream (COPY's text form); empty when
+    // the engine has none and rows are inserted one by one.
+    virtual QString copyFrom(const QString &quotedTable, const QStringList &quotedColumns) const = 0;
+
     // The tables and views of the database, two columns: the name and 1 for a view.
     virtual QString objectsQuery() const = 0;
     // The columns of one table or view, bound by name: the name, and 1 when declared NOT NULL.

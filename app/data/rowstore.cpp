@@ -173,6 +173,15 @@ RowStore::Ref RowStore::put(const DatasetRecord &r)
 
 void RowStore::append(const DatasetRecord &r) { m_index.append(put(r)); }
 
+void RowStore::prepend(const QVector<DatasetRecord> &rows)
+{
+    QVector<Ref> refs;
+    refs.reserve(rows.size() + m_index.size());
+    for (const DatasetRecord &r : rows) refs.append(put(r));
+    refs += m_index;
+    m_index = std::move(refs);
+}
+
 void RowStore::replace(int row, const DatasetRecord &r)
 {
     const int old = sizeAt(at(row));

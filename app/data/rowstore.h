@@ -39,6 +39,8 @@ public:
         append(r);
         return *this;
     }
+    // Puts rows before the first one, in the order given.
+    void prepend(const QVector<DatasetRecord> &rows);
     void replace(int row, const DatasetRecord &r);
     void removeAt(int row);
     // Orders the rows by a key of their row id; rows with equal keys keep their order.

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -139,6 +140,38 @@ bool connectionLost(const QSqlDatabase &db)
     for (int i = 0; i < 3 && PQstatus(c) == CONNECTION_OK && readable(PQsocket(c)); ++i)
         if (!PQconsumeInput(c)) break;
     return PQstatus(c) != CONNECTION_OK;
+}
+
+Status copyIn(const QSqlDatabase &db, const QString &statement, const QByteArray &rows)
+{
+    PGconn *c = handleOf(db);
+    const QString failed = QStringLiteral("Не удалось записать строки в базу данных на сервере.");
+    if (!c) return Status::failure(failed, QStringLiteral("no server connection for ") + statement);
+    auto resultError = [&](PGresult *r) {
+        const QString detail = QString::fromUtf8(PQresultErrorMessage(r)).trimmed() + QStringLiteral(" — ") + statement;
+        PQclear(r);
+        return Status::failure(failed, detail);
+    };
+    PGresult *r = PQexec(c, statement.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN) return resultError(r);
+    PQclear(r);
+    // Sent in pieces: one call per megabyte keeps libpq's own buffer small.
+    constexpr qsizetype kPiece = 1 << 20;
+    bool sent = true;
+    for (qsizetype at = 0; at < rows.size() && sent; at += kPiece)
+        sent = PQputCopyData(c, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) == 1;
+    const bool ended = PQputCopyEnd(c, sent ? nullptr : "not sent") == 1;
+    Status st;
+    while ((r = PQgetResult(c))) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            const Status err = resultError(r);
+            if (st) st = err;
+        } else {
+            PQclear(r);
+        }
+    }
+    if (st && (!sent || !ended)) st = Status::failure(failed, QString::fromUtf8(PQerrorMessage(c)).trimmed() + QStringLiteral(" — ") + statement);
+    return st;
 }
 
 Status explainFailure(const ConnectionSettings &s, const QString &detail)

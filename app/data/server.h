@@ -29,6 +29,10 @@ QString describe(const QSqlDatabase &db);
 // password missing or refused, a database that is not there. `detail` is the driver's text.
 Status explainFailure(const ConnectionSettings &settings, const QString &detail);
 
+// Rows in COPY's text form sent to `statement` (a COPY … FROM STDIN) on the open connection,
+// inside whatever transaction it is in.
+Status copyIn(const QSqlDatabase &db, const QString &statement, const QByteArray &rows);
+
 // Whether pg_dump can be run here.
 bool canDump();
 // The whole database in pg_dump's custom format into `target` (replaced only when the copy is

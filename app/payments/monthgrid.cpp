@@ -60,7 +60,12 @@ void TMonthGrid::UpdateNameMans()
         const qint64 before = cell.currentRowId();
         // Narrowing posts a correction typed into the cell before the row changes.
         if (Status st = bindMonthRow(cell, device, label); !st) d.db.report(st);
-        if (Status st = cell.post(); !st) d.db.report(st);
+        if (Status st = cell.post(); !st) {
+            d.db.report(st);
+            // A correction of a month another desk changed meanwhile cannot be written; kept, it
+            // would be refused again at every move.
+            if (Dataset::isConflict(st)) cell.cancel();
+        }
         if (cell.currentRowId() != before) m_typed[i] = false;
         const bool zero = m_edits[i]->text() == u"0";
         EnabledMans(i, !zero);

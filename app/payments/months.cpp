@@ -117,12 +117,16 @@ Status stampMonth(Dataset &cell, const MonthStamp &s)
     if (st)
         if (const auto first = monthLabelDate(s.label)) st = cell.setValue(QStringLiteral("ДатаМ"), *first);
     if (st) st = cell.post();
+    // Refused (another desk paid the month meanwhile): the stamp is taken back, or every later
+    // post of the cell would try it again and tell the same refusal at each move.
+    if (!st) cell.cancel();
     return st;
 }
 
 Result<QSet<QString>> documentMonths(Dataset &select, const QVariant &device, const QVariant &number, const QVariant &date)
 {
-    if (number.isNull() || date.isNull() || !date.toDate().isValid()) return QSet<QString>();
+    // No device shown (another desk may have archived the last one): no months to mark.
+    if (device.isNull() || number.isNull() || date.isNull() || !date.toDate().isValid()) return QSet<QString>();
     if (Status st = select.setFilter(documentFilter(device, number, date.toDate())); !st) return st;
     QSet<QString> labels;
     const int month = select.fieldIndex(QStringLiteral("Месяц"));

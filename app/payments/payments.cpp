@@ -218,12 +218,23 @@ void TPayments::SaveOPlata()
 {
     SavePlataMans();
     OplataWrite(true);
-    // The new document is the client's last; the refresh moves to the first one.
-    const int shown = m_data.Plata.recNo();
+    // The refresh moves to the first document; the one saved is found again by what it is, as
+    // another desk may have saved documents of this client meanwhile.
+    Dataset &plata = m_data.Plata;
+    QVariantList saved;
+    for (const char *f : {"Номер", "Дата", "Документ"}) saved << plata.value(QString::fromUtf8(f));
+    const int shown = plata.recNo();
     m_baza.updateStatus();
     m_page->SavePlata->setEnabled(false);
     report(m_data.OplataSelect.refresh());
-    if (shown > 0) m_data.Plata.setRecNo(shown);
+    int row = 0;
+    for (int r = plata.recordCount(); r > 0 && !row; --r) {
+        bool same = true;
+        int k = 0;
+        for (const char *f : {"Номер", "Дата", "Документ"}) same = same && plata.valueAt(r - 1, plata.fieldIndex(QString::fromUtf8(f))) == saved[k++];
+        if (same) row = r;
+    }
+    if (row > 0 || shown > 0) plata.setRecNo(row > 0 ? row : shown);
 }
 
 void TPayments::SavePlataClick()

@@ -135,7 +135,12 @@ void TBaza::setLogo(TLogo *logo) { m_logo = logo; }
 Status TBaza::FormCreate()
 {
     DataModule &d = *m_data;
-    if (Status st = d.openAll(); !st) return st;
+    // The register the first activation ends in is made up from the start, so that its views
+    // are read once.
+    for (Dataset *ds : {&d.Rekvesit, &d.PoverkaVesi})
+        if (Status st = ds->open(); !st) return st;
+    if (Status st = d.openAll(startRegister().value_or(BaseType::KKM)); !st) return st;
+    m_viewsOfCreation = true;
     // Every window reads the firm record; without it there is nothing to start.
     if (d.Rekvesit.recordCount() == 0) {
         if (!m_db.damage().ok()) return m_db.damage();
@@ -171,16 +176,15 @@ void TBaza::FormActivate()
     m_aboutSystemAction->setData(1025);
     connect(m_aboutSystemAction, &QAction::triggered, this, &TBaza::mnAboutsClick);
 
-    const QVariant base = d.Rekvesit.value(QStringLiteral("БазаТИП"));
-    if (!base.isNull()) {
-        switch (base.toInt()) {
-        case 0: mnKKMClick(); break;
-        case 1: mnVesuClick(); break;
-        case 2: mnSchetchikClick(); break;
-        default: break;
+    // Overdue scales win over the stored register, which is then not opened on the way.
+    if (const auto base = startRegister()) {
+        switch (*base) {
+        case BaseType::KKM: mnKKMClick(); break;
+        case BaseType::Vesy: mnVesuClick(); break;
+        case BaseType::Schetchiki: mnSchetchikClick(); break;
         }
     }
-    if (d.Rekvesit.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) mnVesuClick();
+    m_viewsOfCreation = false;
     // The register is read now; a damaged file must not go on being worked in, nor be copied
     // over the good backups.
     if (!m_db.damage().ok()) {
@@ -204,6 +208,20 @@ void TBaza::FormActivate()
     m_field->verificationNotice();
     m_fiscal->fiscalNotice();
     m_started = true;
+}
+
+std::optional<BaseType> TBaza::startRegister()
+{
+    const Dataset &firm = m_data->Rekvesit;
+    if (firm.value(QStringLiteral("СообщениеПоверки")).toBool() && m_field->verificationCheck()) return BaseType::Vesy;
+    const QVariant base = firm.value(QStringLiteral("БазаТИП"));
+    if (base.isNull()) return std::nullopt;
+    switch (base.toInt()) {
+    case 0: return BaseType::KKM;
+    case 1: return BaseType::Vesy;
+    case 2: return BaseType::Schetchiki;
+    default: return std::nullopt;
+    }
 }
 
 void TBaza::setVeiled(bool veiled)
@@ -378,7 +396,9 @@ bool TBaza::reopenViews(const std::function<void(Dataset &klient)> &place)
     setWindowIcon(pictures::icon(archive ? pictures::Icon::Archive : pictures::Icon::Database));
     setWindowTitle((archive ? QStringLiteral("Архив Мирав ") : QStringLiteral("Мирав ")) + firmName());
     m_udalit->setIcon(pictures::icon(archive ? pictures::Icon::Restore : pictures::Icon::Delete));
-    const Status st = d.openRegister(registerKind(), archive);
+    // The first activation opens the register the window was made up with: already read.
+    const bool made = std::exchange(m_viewsOfCreation, false) && d.Klient.rowSource() == registerViews(registerKind(), archive).klient;
+    const Status st = made ? Status() : d.openRegister(registerKind(), archive);
     m_deviceTotal = -1;
     if (st && place) place(d.Klient);
     m_busy = false;

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -261,6 +262,10 @@ private:
 
     bool m_activated = false;
     bool m_started = false;   // the first activation has run to its end
+    bool m_viewsOfCreation = false;   // the register views read at creation are still the ones shown
+    // The register start-up opens: the stored one, or the scales when verification notices are
+    // wanted and some are overdue; none when the firm names none.
+    std::optional<BaseType> startRegister();
     bool m_endedOnDamage = false;
     bool m_skipStartupCopy = false;
     bool m_inserting = false;

@@ -18,6 +18,8 @@
 namespace mirav {
 
 namespace {
+const int kFirstRead = 100;   // lines read at a showing: a few screenfuls
+
 class MonitorModel : public DatasetModel {
 public:
     using DatasetModel::DatasetModel;
@@ -65,6 +67,9 @@ TMonitorReport::TMonitorReport(DataModule &data, QWidget *parent) : QDialog(pare
     ComboBox1->setCurrentIndex(0);
     bar->addWidget(ComboBox1);
 
+    // Years of journal: a showing reads the newest lines only, the grid the earlier ones as it
+    // is scrolled up to them.
+    data.MonitorZ.setTail(kFirstRead);
     m_model = new MonitorModel(&data.MonitorZ, this);
     m_model->setColumns({QStringLiteral("Дата"), QStringLiteral("ВремяТ"), QStringLiteral("Действие"), QStringLiteral("Пользователь")},
                         {QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral(" Действие"), QStringLiteral("Пользователь")});
@@ -110,15 +115,22 @@ void TMonitorReport::choose(int index)
     ComboBox1->setCurrentIndex(index);
     const QString text = index == 1 ? QStringLiteral("[Дата] =#") + formatDate(Clock::today()) + u'#' : QString();
     if (Status st = m_data.MonitorZ.setFilter(text); !st) m_data.db.report(st);
+    showNewest();
 }
 
 void TMonitorReport::reread()
 {
     Dataset &ds = m_data.MonitorZ;
     if (Status st = ds.refresh(); !st) m_data.db.report(st);
-    // The newest lines are the ones wanted: show the end of the journal.
-    ds.last();
-    if (ds.recNo() > 0) DBGrid1->scrollTo(m_model->index(ds.recNo() - 1, 0));
+    showNewest();
+}
+
+void TMonitorReport::showNewest()
+{
+    // The newest lines are the ones wanted: the end of the journal, laid out at once, so that
+    // the grid does not open at the top (which would read earlier lines straight away).
+    m_data.MonitorZ.last();
+    DBGrid1->scrollToBottom();
 }
 
 int TMonitorReport::showMonitor()

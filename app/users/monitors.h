@@ -23,7 +23,7 @@ public:
     void reread();
 
     // "Все" (0) or "За текущий день" (1), as chosen in the list: the day is today's date at
-    // the moment of choosing.
+    // the moment of choosing. The grid then shows the newest lines that pass.
     void choose(int index);
 
     QComboBox *ComboBox1;
@@ -31,6 +31,7 @@ public:
     DatasetModel *model() const { return m_model; }
 
 private:
+    void showNewest();
     DataModule &m_data;
     DatasetModel *m_model;
 };

@@ -5,6 +5,7 @@
 #include "delivered.h"
 #include "money.h"
 #include "picklists.h"
+#include "bulkwriter.h"
 
 #include <QSet>
 #include <random>
@@ -102,9 +103,8 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
     const QDate today = o.today.isValid() ? o.today : now.date();
     // The journal of the day the demo is made ends by the moment it is made.
     const QTime madeAt = today == now.date() ? now.time() : QTime(23, 59, 59);
-    const Engine e = db.engine();
-    auto D = [e](const QDate &d) { return toStorage(FieldType::Date, d, e); };
-    auto M = [](const Money &m) { return QVariant(m.ticks()); };
+    auto D = [](const QDate &d) { return QVariant(d); };
+    auto M = [](const Money &m) { return QVariant::fromValue(m); };
     const QDate thisMonth(today.year(), today.month(), 1);
     DemoCounts n;
 
@@ -119,26 +119,40 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
     }
     QStringList serviceNames = prices.keys();
     serviceNames.sort();
+    // Devices are numbered here, so that months and calls name them without reading back; the
+    // numbers go on after those the database holds.
+    int device = 0;
+    {
+        QSqlQuery *q = nullptr;
+        if (Status st = db.exec(QStringLiteral("SELECT MAX(\"№\") FROM \"Аппараты\""), {}, &q); !st) return st;
+        if (q->next()) device = q->value(0).toInt();
+        q->finish();
+    }
 
     if (Status st = db.begin(); !st) return st;
     Status st;
-    auto run = [&](const char *sql, const QVariantList &binds) {
-        if (st) st = db.exec(QString::fromUtf8(sql), binds);
+    // Every table has a writer of its own: on a server each streams its rows.
+    BulkWriter clients(db, QStringLiteral("Заказчики"),
+                       {"№", "Имя", "ИНН", "Адрес", "Контакты", "Свидетельство", "Договор№", "ДоговорДата", "Тариф", "Файл",
+                        "ЮРлицо", "ПоВызывам", "РасСчёт", "КорСчёт", "Банк", "Бик"});
+    BulkWriter devices(db, QStringLiteral("Аппараты"),
+                       {"№", "№Заказчика", "Тип", "Модель", "Рег№", "Пароль", "Версия", "ДатаИзготовления", "ДатаТО",
+                        "Установка", "Механик", "Коментарии", "КвартальноеТО", "Архив", "Порядок"});
+    BulkWriter months(db, QStringLiteral("Оплата"),
+                      {"Код", "Месяц", "ДатаМ", "Оплата", "№", "Дата", "Документ", "Механик", "ДатаВвода"});
+    BulkWriter payments(db, QStringLiteral("Платёжка"),
+                        {"№Заказчика", "Документ", "Номер", "Дата", "Сумма", "Ремонт", "Пуск", "Обучение", "Голограмма",
+                         "ЦенаПуск", "ЦенаГолограмма", "ЦенаОбучение"});
+    BulkWriter billsOut(db, QStringLiteral("Счёт"),
+                        {"Код", "Номер", "Дата", "№Заказчика", "Тип", "Выдана", "Довереность№", "ДовереностьДата", "нНДС", "нНСП"});
+    BulkWriter linesOut(db, QStringLiteral("ДанныеСчётов"), {"Код", "Услуги", "Количество", "Цена"});
+    BulkWriter callsOut(db, QStringLiteral("Вызов"), {"Дата", "Время", "Механик", "КлиентКод", "ККМкод", "Пользователь", "Вызов"});
+    BulkWriter lettersOut(db, QStringLiteral("Исходящие"), {"Дата", "Кому", "Текст", "ГлавБух"});
+    BulkWriter journalOut(db, QStringLiteral("Журнал"), {"Дата", "Время", "Действие", "Пользователь"});
+    BulkWriter drivesOut(db, QStringLiteral("ФН"), {"№Аппарата", "НомерФН", "СрокМесяцев", "ДатаРегистрации", "ДатаЗамены"});
+    auto run = [&](BulkWriter &w, const QVector<QVariant> &values) {
+        if (st) st = w.add(values);
     };
-    const char *insClient =
-        "INSERT INTO \"Заказчики\" (\"№\", \"Имя\", \"ИНН\", \"Адрес\", \"Контакты\", \"Свидетельство\", \"Договор№\", "
-        "\"ДоговорДата\", \"Тариф\", \"Файл\", \"ЮРлицо\", \"ПоВызывам\", \"РасСчёт\", \"КорСчёт\", \"Банк\", \"Бик\") "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    const char *insDevice =
-        "INSERT INTO \"Аппараты\" (\"№Заказчика\", \"Тип\", \"Модель\", \"Рег№\", \"Пароль\", \"Версия\", "
-        "\"ДатаИзготовления\", \"ДатаТО\", \"Установка\", \"Механик\", \"Коментарии\", \"КвартальноеТО\", \"Архив\", "
-        "\"Порядок\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING \"№\"";
-    const char *insMonth =
-        "INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\", \"№\", \"Дата\", \"Документ\", \"Механик\", "
-        "\"ДатаВвода\") VALUES (?,?,?,?,?,?,?,?,?)";
-    const char *insPayment =
-        "INSERT INTO \"Платёжка\" (\"№Заказчика\", \"Документ\", \"Номер\", \"Дата\", \"Сумма\", \"Ремонт\", \"Пуск\", "
-        "\"Обучение\", \"Голограмма\", \"ЦенаПуск\", \"ЦенаГолограмма\", \"ЦенаОбучение\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
 
     QSet<int> clientNumbers;
     QSet<int> billKeys;
@@ -176,9 +190,9 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
         const QString contacts = QStringLiteral("%1, тел. 8-917-%2-%3-%4").arg(person, digits(r, 3), digits(r, 2), digits(r, 2));
         const Money tariff = Money::fromRoubles(kind == 0 ? 150 : kind == 2 ? 100 : 130);
         const bool onCall = r.chance(4);
-        run(insClient, {number, name, inn, address, contacts, legal ? QStringLiteral("серия 16 №%1").arg(digits(r, 7)) : QString(),
-                        ++contract, D(contractDate), M(tariff), QString::number(1 + r.below(900)), legal ? 1 : 0,
-                        onCall ? 1 : 0, legal ? QStringLiteral("4070281") + digits(r, 13) : QString(),
+        run(clients, {number, name, inn, address, contacts, legal ? QStringLiteral("серия 16 №%1").arg(digits(r, 7)) : QString(),
+                        ++contract, D(contractDate), M(tariff), QString::number(1 + r.below(900)), legal,
+                        onCall, legal ? QStringLiteral("4070281") + digits(r, 13) : QString(),
                         legal ? QStringLiteral("30101810") + digits(r, 12) : QString(), legal ? r.pick(banks) : QString(),
                         legal ? QStringLiteral("0492") + digits(r, 5) : QString()});
         ++n.clients;
@@ -189,23 +203,16 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             const int mechanic = 1 + r.below(6);
             const QDate made = contractDate.addDays(-r.below(700));
             const QDate toDate = contractDate.addMonths(r.below(3));
-            QSqlQuery *q = nullptr;
-            if (st) st = db.exec(QString::fromUtf8(insDevice),
-                                 {number, kind, r.pick(models) + digits(r, 6), kind == 0 ? digits(r, 8) : QString(),
-                                  kind == 0 ? digits(r, 4) : QString(), kind == 0 ? r.pick(versions) : QString(), D(made),
-                                  D(toDate), street, mechanic, r.chance(10) ? QStringLiteral("ключ у администратора") : QString(),
-                                  kind != 2 && r.chance(15) ? 1 : 0, archived ? 1 : 0, 1 + r.below(40)},
-                                 &q);
+            ++device;
+            run(devices, {device, number, kind, r.pick(models) + digits(r, 6), kind == 0 ? digits(r, 8) : QString(),
+                          kind == 0 ? digits(r, 4) : QString(), kind == 0 ? r.pick(versions) : QString(), D(made),
+                          D(toDate), street, mechanic, r.chance(10) ? QStringLiteral("ключ у администратора") : QString(),
+                          kind != 2 && r.chance(15), archived, 1 + r.below(40)});
             if (!st) break;
-            q->next();
-            const int device = q->value(0).toInt();
-            q->finish();
             ++n.devices;
             if (kind == 0)
                 for (const DemoDrive &fd : demoDrives(driveRng, today, made)) {
-                    run("INSERT INTO \"ФН\" (\"№Аппарата\", \"НомерФН\", \"СрокМесяцев\", \"ДатаРегистрации\", \"ДатаЗамены\") "
-                        "VALUES (?,?,?,?,?)",
-                        {device, fd.number, fd.months, D(fd.registered), fd.replaced.isValid() ? D(fd.replaced) : QVariant()});
+                    run(drivesOut, {device, fd.number, fd.months, D(fd.registered), fd.replaced.isValid() ? D(fd.replaced) : QVariant()});
                     ++n.drives;
                 }
 
@@ -219,7 +226,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             int inDoc = 0;
             auto flush = [&]() {
                 if (inDoc == 0) return;
-                run(insPayment, {number, docKind, docNo, D(docDate), M(docSum), M(Money()), 0, 0, 0,
+                run(payments, {number, docKind, docNo, D(docDate), M(docSum), M(Money()), 0, 0, 0,
                                  M(Money::fromRoubles(120)), M(Money::fromRoubles(180)), M(Money::fromRoubles(150))});
                 ++n.payments;
                 inDoc = 0;
@@ -248,7 +255,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
                     mech = mechanic;
                     entered = D(docDate);
                 }
-                run(insMonth, {device, monthLabel(month.year(), month.month()), D(month), amount, no, date, kindText, mech,
+                run(months, {device, monthLabel(month.year(), month.month()), D(month), amount, no, date, kindText, mech,
                                entered});
                 ++n.months;
             }
@@ -263,8 +270,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             billKeys.insert(key);
             const int type = r.below(5);
             const QDate billDate = today.addDays(-r.below(400));
-            run("INSERT INTO \"Счёт\" (\"Код\", \"Номер\", \"Дата\", \"№Заказчика\", \"Тип\", \"Выдана\", \"Довереность№\", "
-                "\"ДовереностьДата\", \"нНДС\", \"нНСП\") VALUES (?,?,?,?,?,?,?,?,?,?)",
+            run(billsOut,
                 {key, ++billNo[type], D(billDate), number, type,
                  type == 4 ? person : QString(), type == 4 ? QVariant(1 + r.below(300)) : QVariant(),
                  type == 4 ? D(today.addDays(-r.below(30))) : QVariant(), vatOn(billDate), 0});
@@ -272,31 +278,23 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             const int lineCount = 1 + r.below(3);
             for (int l = 0; l < lineCount && st; ++l) {
                 const QString service = r.pick(serviceNames);
-                run("INSERT INTO \"ДанныеСчётов\" (\"Код\", \"Услуги\", \"Количество\", \"Цена\") VALUES (?,?,?,?)",
+                run(linesOut,
                     {key, service, 1 + r.below(3), M(prices.value(service))});
                 ++n.lines;
             }
         }
         if (r.chance(20)) {
             // The call is about the client's newest device.
-            QVariant device;
-            QSqlQuery *q = nullptr;
-            if (st) st = db.exec(QStringLiteral("SELECT MAX(\"№\") FROM \"Аппараты\" WHERE \"№Заказчика\" = ?"), {number}, &q);
-            if (st) {
-                if (q->next()) device = q->value(0);
-                q->finish();
-            }
-            run("INSERT INTO \"Вызов\" (\"Дата\", \"Время\", \"Механик\", \"КлиентКод\", \"ККМкод\", \"Пользователь\", \"Вызов\") "
-                "VALUES (?, ?, ?, ?, ?, '', ?)",
+            run(callsOut,
                 {D(today.addDays(-r.below(200))), QStringLiteral("%1:%2:00").arg(9 + r.below(9), 2, 10, QLatin1Char('0')).arg(r.below(60), 2, 10, QLatin1Char('0')),
-                 1 + r.below(6), number, device, r.chance(50) ? QStringLiteral("Не печатает чек") : QStringLiteral("Не включается")});
+                 1 + r.below(6), number, device, QStringLiteral(""), r.chance(50) ? QStringLiteral("Не печатает чек") : QStringLiteral("Не включается")});
             ++n.calls;
         }
         if (r.chance(10)) {
-            run("INSERT INTO \"Исходящие\" (\"Дата\", \"Кому\", \"Текст\", \"ГлавБух\") VALUES (?,?,?,?)",
+            run(lettersOut,
                 {D(today.addDays(-r.below(300))), name,
                  QStringLiteral("Просим погасить задолженность за техническое обслуживание контрольно-кассовой техники."),
-                 r.chance(30) ? 1 : 0});
+                 r.chance(30)});
             ++n.letters;
         }
     }
@@ -331,14 +329,18 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
             session.append({madeAt, QStringLiteral("Выход из программы")});
         }
         for (const auto &[at, action] : std::as_const(session)) {
-            run("INSERT INTO \"Журнал\" (\"Дата\", \"Время\", \"Действие\", \"Пользователь\") VALUES (?,?,?,?)",
-                {D(day), at.toString(QStringLiteral("HH:mm:ss")), action, user});
+            run(journalOut, {D(day), at, action, user});
             ++n.journal;
         }
     }
-    run("UPDATE \"Фирма\" SET \"Договор№\" = ?, \"СчётФактура№\" = ?, \"Акт№\" = ?, \"ПлТребование\" = ?, \"Счёт№\" = ?, "
-        "\"Накладная№\" = ?",
-        {contract, billNo[0], billNo[1], billNo[2], billNo[3], billNo[4]});
+    for (BulkWriter *w : {&clients, &devices, &months, &payments, &billsOut, &linesOut, &callsOut, &lettersOut, &journalOut, &drivesOut})
+        if (st) st = w->flush();
+    // Devices were numbered here: the next one the program adds comes after them.
+    if (st) st = db.advanceAutoNumbers();
+    if (st)
+        st = db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Договор№\" = ?, \"СчётФактура№\" = ?, \"Акт№\" = ?, \"ПлТребование\" = ?, "
+                                    "\"Счёт№\" = ?, \"Накладная№\" = ?"),
+                     {contract, billNo[0], billNo[1], billNo[2], billNo[3], billNo[4]});
     if (!st) {
         db.rollback();
         return st;

@@ -5,6 +5,7 @@
 #include "jetfile.h"
 #include "money.h"
 #include "passwords.h"
+#include "bulkwriter.h"
 #include "tablewriter.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace mirav {
 
@@ -305,6 +307,22 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
 
             TableWriter writer(db, table, fields);
             const QVector<int> keyIx = writer.uniqueKeyIndexes();
+            // On a server the rows stream in; a key met again is known here, and that row takes
+            // the row-by-row way once the rows before it are sent.
+            std::optional<BulkWriter> stream;
+            if (toServer) stream.emplace(db, table, fields);
+            QSet<QString> keysSent;
+            // The key as the server compares it; null when a part is empty, which never clashes.
+            auto keyText = [&](const QVector<QVariant> &row) {
+                if (keyIx.isEmpty()) return QString();
+                QStringList parts;
+                for (int ix : keyIx) {
+                    const QVariant v = db.dialect().toStorage(defs[ix]->type, row.value(ix));
+                    if (v.isNull()) return QString();
+                    parts << v.toString();
+                }
+                return parts.join(QChar(0x1f));
+            };
             const int paidIx = table == QStringLiteral("Оплата") ? fields.indexOf(QStringLiteral("Оплата")) : -1;
             const bool passwords = table == QStringLiteral("Пользователи");
             const int passwordIx = passwords ? fields.indexOf(QStringLiteral("Пароль")) : -1;
@@ -364,12 +382,29 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                         values[passwordIx] = record;
                     }
                 }
-                auto rid = writer.insert(values);
-                if (!rid) {
-                    failed = rid.status();
-                    return false;
+                bool written = false;
+                if (stream) {
+                    const QString key = keyText(values);
+                    if (key.isNull() || !keysSent.contains(key)) {
+                        if (!key.isNull()) keysSent.insert(key);
+                        if (Status a = stream->add(values); !a) {
+                            failed = a;
+                            return false;
+                        }
+                        written = true;
+                    } else if (Status f = stream->flush(); !f) {
+                        failed = f;
+                        return false;
+                    }
+                } else {
+                    auto rid = writer.insert(values);
+                    if (!rid) {
+                        failed = rid.status();
+                        return false;
+                    }
+                    written = rid->has_value();
                 }
-                if (rid->has_value()) {
+                if (written) {
                     ++it.written;
                 } else {
                     // The key is taken: keep the row with a payment, else the later one.
@@ -413,6 +448,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             }
             report.tables << it;
             if (!st) failed = st;
+            if (failed && stream) failed = stream->flush();
             if (failed) continue;
             db.rollback();
             db.close();

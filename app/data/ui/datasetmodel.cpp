@@ -3,8 +3,12 @@
 #include "asker.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
+#include <utility>
 
 namespace mirav {
 
@@ -13,6 +17,16 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
     mapColumns();
     connect(m_ds, &Dataset::rowsReset, this, &DatasetModel::reset);
     connect(m_ds, &Dataset::loaded, this, &DatasetModel::catchUp);
+    connect(m_ds, &Dataset::rowsAboutToBePrepended, this, [this](int count) {
+        // A grid told "no rows" learns them all when it is shown.
+        if (m_deferred || !m_ds->isLoaded()) return;
+        m_prepending = true;
+        beginInsertRows({}, 0, count - 1);
+    });
+    connect(m_ds, &Dataset::rowsPrepended, this, [this]() {
+        if (!std::exchange(m_prepending, false)) return;
+        endInsertRows();
+    });
     // Rows not read yet are not shown either; a reset follows when they are.
     auto currentRowChanged = [this]() {
         if (!m_ds->isLoaded() || m_deferred || m_ds->recNo() < 1) return;
@@ -96,6 +110,35 @@ void DatasetModel::attach(QTableView *view)
         m_ds->setRecNo(now.row() + 1);
         m_syncing = false;
     });
+    // Looked at once the scrolling is done: a grid reset or a filter passes the top on its way.
+    auto later = [this]() {
+        if (m_ds->tail() == 0 || std::exchange(m_fetchQueued, true)) return;
+        QTimer::singleShot(0, this, [this]() {
+            m_fetchQueued = false;
+            fetchNearTop();
+        });
+    };
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, later);
+}
+
+void DatasetModel::fetchNearTop()
+{
+    if (!m_view || m_fetching || m_deferred || m_ds->tail() == 0 || !m_view->isVisible() || !m_ds->isLoaded()) return;
+    m_fetching = true;
+    // A screenful of rows is kept read above the first one shown, so that scrolling up never
+    // waits at a line; what is on screen stays where it is.
+    const int rowHeight = std::max(1, m_view->verticalHeader()->defaultSectionSize());
+    const int screenful = std::max(1, m_view->viewport()->height() / rowHeight);
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool perItem = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    while (m_ds->canFetchEarlier() && (perItem ? bar->value() : bar->value() / rowHeight) < screenful) {
+        const int added = m_ds->fetchEarlier(std::max(2 * screenful, 50));
+        if (added == 0) break;
+        m_view->doItemsLayout();
+        bar->setValue(bar->value() + (perItem ? added : added * rowHeight));
+    }
+    m_fetching = false;
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

@@ -1,7 +1,8 @@
 #pragma once
 // A grid's view of a dataset: one row per filtered row, chosen fields as columns; the grid's
 // current row and the dataset's current row follow each other. A grid that is not shown does not
-// make the dataset read its rows.
+// make the dataset read its rows; over a dataset that reads only its last rows, the grid reads
+// the earlier ones as it is scrolled up to them.
 
 #include "dataset.h"
 
@@ -45,6 +46,7 @@ private:
     void syncCurrent();
     void catchUp();
     void mapColumns();
+    void fetchNearTop();
     Dataset *m_ds;
     const RowSourceDef *m_def = nullptr;   // the row source the columns were mapped for
     QStringList m_fields;                  // chosen fields; empty: all
@@ -54,6 +56,9 @@ private:
     QPointer<QTableView> m_view;
     bool m_syncing = false;
     bool m_resetting = false;
+    bool m_prepending = false;
+    bool m_fetching = false;
+    bool m_fetchQueued = false;
     mutable bool m_deferred = false;   // a hidden grid was told "no rows" instead of reading them
 };
 

@@ -678,6 +678,67 @@ private Q_SLOTS:
         QVERIFY(f.page().DeletaPlata->isEnabled());
     }
 
+    // Another desk at work on the same client: a document it saved meanwhile does not take the
+    // place of the one just saved, and a device it archived leaves the page without an error.
+    void anotherDeskOnTheSameClient()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        const int dev = f.device("Касби-02Ф №1");
+        f.document(100, QStringLiteral("Кассовый чек"), 5, QDate(2024, 1, 5));
+        TBaza &b = f.open();
+        f.startDocument();
+        f.type(8, "150");
+        f.type(9, "150");
+        f.document(100, QStringLiteral("Платёжное поручение"), 77, QDate(2024, 3, 19));
+        f.page().SavePlata->click();
+        QCOMPARE(f.page().NomerPlata->text(), QStringLiteral("12"));
+        QCOMPARE(b.data().Plata.value("Номер").toInt(), 12);
+        for (int i = 0; i < 20; ++i) QCOMPARE(f.grid().isBold(i), i == 8 || i == 9);
+        QCOMPARE(f.monthRows("\"№\" = 12"), 2);
+        QVERIFY(f.asker.asked.isEmpty());
+
+        f.t.exec(QStringLiteral("UPDATE \"Аппараты\" SET \"Архив\" = 1 WHERE \"№\" = ?"), {dev});
+        b.updateStatus();
+        QVERIFY(b.data().KKM.isEmpty());
+        f.page().ToolButton8->click();   // "Первый"
+        QCOMPARE(b.data().Plata.value("Номер").toInt(), 5);
+        QVERIFY2(f.asker.asked.isEmpty(), qPrintable(f.asker.lastText()));
+    }
+
+    // A month another desk paid while this one was typing: the save says so once, the month keeps
+    // the other document, the rest of this document is stored, and nothing of the refused stamp
+    // is tried again at the next moves.
+    void monthPaidByAnotherDeskMeanwhile()
+    {
+        Fixture f;
+        f.client(100, {"Касби-02Ф №1"});
+        const int dev = f.device("Касби-02Ф №1");
+        TBaza &b = f.open();
+        f.startDocument();
+        f.type(8, "150");
+        f.type(9, "150");
+        const QString taken = f.grid().MansLabel(8)->text();
+        const QString mine = f.grid().MansLabel(9)->text();
+        f.t.exec(QStringLiteral("UPDATE \"Оплата\" SET \"Оплата\" = ?, \"№\" = 77, \"Дата\" = '2024-03-19', "
+                                "\"Документ\" = 'Платёжное поручение' WHERE \"Код\" = ? AND \"Месяц\" = ?"),
+                 {qint64(200) * Money::Scale, dev, taken});
+        f.page().SavePlata->click();
+        QCOMPARE(f.asker.asked.size(), 1);
+        QVERIFY(f.asker.lastText().contains(QStringLiteral("изменена другим пользователем")));
+        QCOMPARE(f.field(dev, taken, "№").toInt(), 77);
+        QCOMPARE(f.field(dev, mine, "№").toInt(), 12);
+
+        f.asker.asked.clear();
+        for (int i = 0; i < 2; ++i) {
+            f.button("ToolButton1")->click();   // "Первый"
+            b.updateStatus();
+            f.page().ToolButton8->click();
+        }
+        QVERIFY2(f.asker.asked.isEmpty(), qPrintable(f.asker.lastText()));
+        QCOMPARE(f.field(dev, taken, "№").toInt(), 77);
+    }
+
     // The keys and the wheel change the device tab during entry exactly as a click does: the
     // months typed for the device left are stamped, the months shown are the new device's.
     void tabKeysAndWheelDuringEntry()

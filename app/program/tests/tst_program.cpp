@@ -40,6 +40,33 @@ private Q_SLOTS:
         for (Dataset *ds : {&d.KKM1, &d.KKMcount, &d.KlienFind, &d.KKMfind, &d.ZurnalLOG, &d.MonitorZ, &d.Plans, &d.EditMehanik})
             QVERIFY2(ds->rowsRead() == 0, qPrintable(ds->name()));
     }
+
+    // The window is made up and activated over the register of the firm's setting; its views
+    // are read once.
+    void startUpReadsTheRegisterOnce_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<bool>("notices");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("cash registers") << 0 << false << "Klient";
+        QTest::newRow("scales") << 1 << false << "Klient2";
+        QTest::newRow("banknote counters") << 2 << false << "Klient1";
+        QTest::newRow("overdue scales over cash registers") << 0 << true << "Klient2";
+    }
+    void startUpReadsTheRegisterOnce()
+    {
+        QFETCH(int, base);
+        QFETCH(bool, notices);
+        QFETCH(QString, view);
+        Fixture f(80);
+        f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = ?"), {base, notices});
+        TBaza &baza = f.open();
+        DataModule &d = baza.data();
+        QCOMPARE(d.Klient.rowSource(), view);
+        QCOMPARE(baza.registerCaption(), view == u"Klient2" ? QStringLiteral("Весы") : view == u"Klient1" ? QStringLiteral("Счётчики") : QStringLiteral("ККМ"));
+        QVERIFY(f.count(view) > 5);
+        QCOMPARE(d.Klient.rowsRead(), qint64(f.count(view)));
+    }
 };
 
 QTEST_MAIN(TstProgram)

@@ -178,6 +178,52 @@ private Q_SLOTS:
         QCOMPARE(f.data.MonitorZ.filter(), QString());
         Clock::set(nullptr);
     }
+
+    // Years of journal: a showing reads the newest lines (or the day's), the grid reads the
+    // earlier ones as the keyboard takes it up, in the journal's order.
+    void longJournalIsReadAsItIsScrolled()
+    {
+        UsersFixture f;
+        f.start();
+        const QDate day(2024, 3, 15);
+        const int lines = 2000;
+        f.t.db().begin();
+        for (int i = 0; i < lines; ++i)
+            journalAt(f, QDateTime(i % 700 == 5 ? day : day.addDays(-1), QTime(8, 0)), QStringLiteral("строка %1").arg(i));
+        f.t.db().commit();
+        QStringList all;
+        for (int i = 0; i < lines; ++i) all << QStringLiteral("строка %1").arg(i);
+
+        TMonitorReport &m = *f.ui->MonitorReport();
+        Dataset &ds = f.data.MonitorZ;
+        qint64 before = ds.rowsRead();
+        m.reread();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(ds.rowsRead() - before <= 101);
+        const int first = column(m, 2).size();
+        QVERIFY(first < lines);
+        QCOMPARE(column(m, 2), all.mid(lines - first));
+        QCOMPARE(m.DBGrid1->currentIndex().row(), first - 1);   // the newest line is current
+
+        m.DBGrid1->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        for (int k = 0; k < 100 && column(m, 2).size() < lines; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(column(m, 2), all);
+        QVERIFY(ds.rowsRead() - before <= lines + 100);
+
+        // The day's lines only, however far apart they lie.
+        FixedClock clock(QDateTime(day, QTime(12, 0)));
+        Clock::set(&clock);
+        before = ds.rowsRead();
+        m.choose(1);
+        QCOMPARE(column(m, 2), (QStringList{all[5], all[705], all[1405]}));
+        QCOMPARE(ds.rowsRead() - before, 3);
+        Clock::set(nullptr);
+    }
 };
 
 QTEST_MAIN(TstMonitor)

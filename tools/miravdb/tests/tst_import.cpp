@@ -6,6 +6,7 @@
 #include "jetfile.h"
 #include "money.h"
 #include "passwords.h"
+#include "testdb.h"
 #include "upgrade.h"
 
 #include <QDir>
@@ -35,6 +36,30 @@ QVariant cell(Database &db, const QString &table, int row, const QString &field)
 }
 
 QVariant money(qint64 ticks) { return QVariant::fromValue(Money::fromTicks(ticks)); }
+
+QStringList serverDatabases;   // dropped when the tests end
+
+// An old file imported into a new database of ours, then opened in `db`: a file in `folder`, or
+// when the tests run on the server, a database of its own there.
+Result<ImportReport> importInto(const char *old, const QString &password, const QString &folder, Database &db)
+{
+    ImportOptions o{password, false, {}, {}};
+    QString out;
+    if (test::onServer()) {
+        ConnectionSettings s;
+        s.engine = Engine::PostgreSQL;
+        s.databaseName = test::createServerDatabase();
+        serverDatabases << s.databaseName;
+        o.server = s;
+    } else {
+        out = folder + u'/' + QString::fromUtf8(old);
+    }
+    auto report = importJet(fixture(old), out, o);
+    if (report)
+        if (Status st = db.open(out, o.server.value_or(ConnectionSettings()), o.server ? Database::Access::ReadWrite : Database::Access::ReadOnly); !st)
+            return st;
+    return report;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -107,6 +132,10 @@ class TstImport : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { Passwords::setIterations(1000); }
+    void cleanupTestCase()
+    {
+        for (const QString &name : std::as_const(serverDatabases)) test::dropServerDatabase(name);
+    }
 
     void everyValueArrives_data()
     {
@@ -158,12 +187,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariant, expected);
         static Database *db = [this] {
-            const QString out = dir.filePath(QStringLiteral("all.mdb"));
-            auto report = importJet(fixture("old_all.mdb"), out, {kPassword, false, {}, {}});
+            auto *d = new Database;
+            auto report = importInto("old_all.mdb", kPassword, dir.path(), *d);
             if (!report) qFatal("%s", qPrintable(report.status().toString()));
             if (!report->complete()) qFatal("%s", qPrintable(report->text()));
-            auto *d = new Database;
-            if (!d->open(out, {}, Database::Access::ReadOnly)) qFatal("cannot open the imported file");
             return d;
         }();
         const QVariant got = cell(*db, table, row, field);
@@ -203,9 +230,9 @@ private Q_SLOTS:
 
     void duplicatesAndBadValuesAreResolvedAndReported()
     {
-        const QString out = dir.filePath(QStringLiteral("dups.mdb"));
+        Database db;
         // The file has no password: any password opens it.
-        auto report = importJet(fixture("old_dups.mdb"), out, {QStringLiteral("что угодно"), false, {}, {}});
+        auto report = importInto("old_dups.mdb", QStringLiteral("что угодно"), dir.path(), db);
         QVERIFY2(report.ok(), qPrintable(report.status().toString()));
         QVERIFY(!report->everyRowWritten());
         QCOMPARE(report->valuesLost, 2);   // a mechanic "x" and a logo without a picture
@@ -219,8 +246,6 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("поле «Механик»: значение «x»")));
         QVERIFY(text.contains(QStringLiteral("не найден рисунок")));
 
-        Database db;
-        QVERIFY(db.open(out, {}, Database::Access::ReadOnly));
         // Paid beats unpaid whichever came first; between two paid rows the later stays.
         QCOMPARE(cell(db, QStringLiteral("Оплата"), 0, QStringLiteral("Оплата")).value<Money>().ticks(), 1505000);
         QCOMPARE(cell(db, QStringLiteral("Оплата"), 1, QStringLiteral("Оплата")).value<Money>().ticks(), 500000);
@@ -479,5 +504,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstImport)
+MIRAV_TEST_MAIN(TstImport)
 #include "tst_import.moc"

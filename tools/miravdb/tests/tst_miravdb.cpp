@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it: odd arguments, files that are not ours.
 
 #include "clock.h"
+#include "dataset.h"
 #include "delivered.h"
 #include "demo.h"
 #include "passwords.h"
@@ -39,6 +40,26 @@ class TstMiravdb : public QObject {
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // Every row of every table of ours but the accounts (their salts are random) and today's
+    // journal (it ends when the demo is made), in row order, as the program reads it.
+    static QStringList contents(mirav::Database &db)
+    {
+        QStringList out;
+        for (const QString &table : mirav::Catalogue::instance().tableNames()) {
+            if (table == QStringLiteral("Пользователи")) continue;
+            mirav::Dataset ds(db, QStringLiteral("probe"), table, mirav::Dataset::Writes::Batch);
+            if (table == QStringLiteral("Журнал")) ds.setFilter(QStringLiteral("[Дата] <> #") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u'#');
+            if (!ds.open()) return {QStringLiteral("cannot open ") + table};
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                QStringList row{table};
+                for (int c = 0; c < ds.fieldCount(); ++c)
+                    row << mirav::displayText(ds.def().fields[c].type, ds.valueAt(r, c)) + (ds.valueAt(r, c).isNull() ? QStringLiteral("∅") : QString());
+                out << row.join(u'|');
+            }
+        }
+        return out;
     }
 
 private Q_SLOTS:
@@ -422,6 +443,32 @@ private Q_SLOTS:
         r = run({"demo", "--server", "--clients", "3"}, dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("--force"), qPrintable(r.err));
+        // The demo streamed onto the server is the demo of a file, row for row; the program's next
+        // device is numbered after the demo's.
+        r = run({"demo", "--server", "--force", "--clients", "40"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run({"check", "--server"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        r = run({"demo", "file.mdb", "--clients", "40"}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        {
+            mirav::ConnectionSettings s;
+            s.engine = mirav::Engine::PostgreSQL;
+            s.databaseName = name;
+            mirav::Database server, file;
+            QVERIFY(server.open(QString(), s).ok());
+            QVERIFY(file.open(dir.filePath("file.mdb")).ok());
+            const QStringList onServer = contents(server), inFile = contents(file);
+            QVERIFY(inFile.size() > 1000);
+            QCOMPARE(onServer, inFile);
+            QSqlQuery *q = nullptr;
+            QVERIFY(server.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\") VALUES (1) RETURNING \"№\"", {}, &q).ok() && q->next());
+            const int next = q->value(0).toInt();
+            q->finish();
+            QVERIFY(server.exec("SELECT max(\"№\") FROM \"Аппараты\" WHERE \"№\" <> ?", {next}, &q).ok() && q->next());
+            QCOMPARE(next, q->value(0).toInt() + 1);
+            q->finish();
+        }
         r = run({"import", QStringLiteral(FIXTURES_DIR "/old_all.mdb"), "--server", "--force", "--password", "530741qmur"},
                 dir.path());
         qputenv("PGDATABASE", before);
