@@ -378,6 +378,9 @@ private:
                 fail(QStringLiteral("Не удаётся создать папку «%1».").arg(native(folder)));
                 return false;
             }
+#ifdef Q_OS_UNIX
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+#endif
             m_result.createdFolders.append(folder);
         }
         if (!QFileInfo(path).isDir()) {
@@ -422,7 +425,8 @@ private:
             return false;
         }
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Made for the owner alone; the file's own rights come once it is whole.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             fail(QStringLiteral("Не удаётся записать файл «%1»: %2").arg(native(target), out.errorString()));
             return false;
         }
@@ -459,7 +463,12 @@ private:
             return false;
         }
 #ifdef Q_OS_UNIX
-        if (e.unixMode != 0) ::chmod(QFile::encodeName(target).constData(), mode_t(e.unixMode));
+        mode_t mode = (e.unixMode & 0111) != 0 ? 0755 : 0644;
+        if (matchesInFolder(m_progress.ownerOnly, e.relative)) mode = 0600;
+        if (::chmod(QFile::encodeName(target).constData(), mode) != 0) {
+            fail(QStringLiteral("Не удаётся установить права файла «%1».").arg(native(target)));
+            return false;
+        }
 #endif
         return true;
     }

@@ -28,6 +28,10 @@ struct ExtractProgress {
     QStringList skip;
     // An entry left out for one of the two reasons above, with its name.
     std::function<void(const QString &entryName)> skipped;
+    // Files of the folder itself written for their owner only (0600), patterns as above. Every
+    // other file gets 0755 when the archive marks it executable and 0644 otherwise, and a folder
+    // made gets 0755: nothing unpacked is writable by group or others, whatever the archive says.
+    QStringList ownerOnly;
 };
 
 struct ExtractResult {

@@ -76,6 +76,8 @@ InstallResult Installer::install(const QString &folder, const InstallHooks &hook
     // files, its copies and the settings.
     ExtractProgress progress = hooks.progress;
     progress.keepIfPresent << userDataPatterns();
+    // The clients' data and the settings (which may hold the server's password).
+    progress.ownerOnly << userDataPatterns();
     // A journal beside a database other than its own would be played into it.
     if (QFileInfo(QDir(folder).filePath(QStringLiteral("miravs.mdb"))).exists())
         progress.skip << QStringLiteral("miravs.mdb-wal") << QStringLiteral("miravs.mdb-shm");

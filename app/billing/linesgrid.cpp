@@ -48,6 +48,13 @@ TLinesGrid::TLinesGrid(Dataset &lines, QWidget *parent) : QTableView(parent), m_
     setColumnWidth(kPrice, 64);
 }
 
+TLinesGrid::~TLinesGrid()
+{
+    // The open editor is destroyed with the grid and loses its focus then, when there is no grid
+    // left to check its text against or to hand it to.
+    if (m_editor) m_editor->removeEventFilter(itemDelegate());
+}
+
 void TLinesGrid::setPickLists(const QStringList &names, const QStringList &prices)
 {
     m_names = names;

@@ -24,6 +24,7 @@ public:
     static constexpr int kName = 0, kQuantity = 1, kPrice = 2;
 
     TLinesGrid(Dataset &lines, QWidget *parent = nullptr);
+    ~TLinesGrid() override;
 
     void setPickLists(const QStringList &names, const QStringList &prices);
 

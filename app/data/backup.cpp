@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -42,9 +43,51 @@ bool replaceFile(const QString &from, const QString &to)
 
 QString backupFileName(const QDate &day) { return QStringLiteral("miravs_") + formatDate(day) + QStringLiteral(".bak"); }
 
+namespace {
+
+// Why no copy can be written into `folder`, for the journal; empty when it can.
+QString folderFailure(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.isDir()) return QStringLiteral("нет папки «%1»").arg(shown);
+    if (!info.isWritable()) return QStringLiteral("нет права записи в папку «%1»").arg(shown);
+    return {};
+}
+
+QString writeFailure(const QString &target, const QString &detail)
+{
+    return QStringLiteral("не удаётся записать файл «%1» (%2)").arg(QDir::toNativeSeparators(target), detail);
+}
+
+QString sqliteFailure(sqlite3 *db, int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("на диске нет места");
+    case SQLITE_BUSY: case SQLITE_LOCKED: return QStringLiteral("база данных занята другой программой");
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return QStringLiteral("база данных повреждена");
+    default: return QStringLiteral("ошибка SQLite: %1").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    }
+}
+
+// A server database through pg_dump; the reason as copyDatabaseFile gives it in its detail.
+QString dumpDatabase(const ConnectionSettings &server, const QString &target)
+{
+    const Status dumped = server::dump(server, target);
+    if (dumped) return {};
+    // Its sentence becomes a clause; pg_dump's first line says what the server said.
+    QString reason = dumped.message();
+    if (reason.endsWith(u'.')) reason.chop(1);
+    if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+    const QString said = dumped.detail().section(u'\n', 0, 0).trimmed().left(200);
+    return said.isEmpty() ? reason : reason + QStringLiteral(" (") + said + u')';
+}
+
+} // namespace
+
 // SQLite's online backup from a read-only connection of its own: one read transaction, so the
 // copy is the snapshot of its start while the program goes on writing through its own
-// connection.
+// connection. The detail of a failure is the reason, worded for the journal.
 Status copyDatabaseFile(const QString &dbPath, const QString &target)
 {
     const QString scratch = target + QStringLiteral(".part");
@@ -52,35 +95,48 @@ Status copyDatabaseFile(const QString &dbPath, const QString &target)
     // The copy holds the clients' data: it is the owner's alone from its first byte. An empty
     // file is an empty database to SQLite.
     QFile empty(scratch);
-    const bool made = empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QString why = made ? QString() : empty.errorString();
+    QString failure;
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        failure = writeFailure(target, empty.errorString());
     empty.close();
     sqlite3 *source = nullptr, *copy = nullptr;
-    bool copied = false;
-    if (made && sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    bool full = false;
+    int rc = SQLITE_OK;
+    if (failure.isEmpty()) {
+        rc = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) failure = sqliteFailure(source, rc);
+    }
+    if (failure.isEmpty()) {
+        rc = sqlite3_open_v2(QFile::encodeName(scratch).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) failure = writeFailure(target, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+    if (failure.isEmpty()) {
         sqlite3_busy_timeout(source, 5000);
         if (sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main")) {
-            const int rc = sqlite3_backup_step(b, -1);
-            copied = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+            const int step = sqlite3_backup_step(b, -1);
+            rc = sqlite3_backup_finish(b);
+            if (step != SQLITE_DONE) failure = sqliteFailure(nullptr, rc = step);
+            else if (rc != SQLITE_OK) failure = sqliteFailure(copy, rc);
+        } else {
+            failure = sqliteFailure(copy, rc = sqlite3_errcode(copy));
         }
         // The copy stands alone as one file, without a write-ahead log beside it.
-        copied = copied && sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (failure.isEmpty() && (rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            failure = sqliteFailure(copy, rc);
+        full = (rc & 0xff) == SQLITE_FULL;
     }
-    if (!copied && why.isEmpty()) why = QString::fromUtf8(sqlite3_errmsg(copy ? copy : source));
-    const bool full = copy && sqlite3_errcode(copy) == SQLITE_FULL;
     sqlite3_close(copy);
     sqlite3_close(source);
-    if (copied) {
+    if (failure.isEmpty()) {
         Database::restrictToOwner(scratch);
-        copied = replaceFile(scratch, target);
-        if (!copied) why = QStringLiteral("не удалось заменить прежнюю копию");
+        if (!replaceFile(scratch, target))
+            failure = QStringLiteral("не удаётся заменить файл «%1»").arg(QDir::toNativeSeparators(target));
     }
     removeScratch(scratch);
-    if (copied) return {};
+    if (failure.isEmpty()) return {};
     if (full)
-        return Status::failure(QStringLiteral("Диск, на который пишется резервная копия «%1», заполнен.").arg(target), why);
-    return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target), why);
+        return Status::failure(QStringLiteral("Диск, на который пишется резервная копия «%1», заполнен.").arg(target), failure);
+    return Status::failure(QStringLiteral("Не удалось записать резервную копию «%1».").arg(target), failure);
 }
 
 BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
@@ -89,8 +145,10 @@ BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const Q
     BackupOutcome out;
     const QDir dir(folder);
     const QString target = dir.filePath(backupFileName(today));
-    const bool copied = server.engine == Engine::PostgreSQL ? server::dump(server, target).ok() : copyDatabaseFile(dbPath, target).ok();
-    if (copied) out.copy = target;
+    out.failure = folderFailure(folder);
+    if (out.failure.isEmpty())
+        out.failure = server.engine == Engine::PostgreSQL ? dumpDatabase(server, target) : copyDatabaseFile(dbPath, target).detail();
+    if (out.failure.isEmpty()) out.copy = target;
 
     if (!keep) return out;
     const int limit = std::max(*keep, 1);   // today's copy always stays
@@ -159,11 +217,14 @@ void StartupBackup::complete()
 {
     if (m_done) return;
     m_done = true;
-    writeJournal(m_db,
-                 m_serverKeepsCopies ? QStringLiteral("Резервирование базы данных: копию здесь не сделать (нет программы "
-                                                      "pg_dump), действуют резервные копии сервера")
-                                     : QStringLiteral("Резервирование базы данных"),
-                 m_user);
+    QString line = QStringLiteral("Резервирование базы данных");
+    if (m_serverKeepsCopies)
+        line = QStringLiteral("Резервирование базы данных: копию здесь не сделать (нет программы pg_dump), действуют "
+                              "резервные копии сервера");
+    else if (m_outcome.copy.isEmpty())
+        line = QStringLiteral("Резервирование базы данных не выполнено: ") +
+               (m_outcome.failure.isEmpty() ? QStringLiteral("причина неизвестна") : m_outcome.failure);
+    writeJournal(m_db, line, m_user);
     Q_EMIT finished();
 }
 

@@ -19,18 +19,21 @@ QString backupFileName(const QDate &day);   // "miravs_15.03.2006.bak"
 bool replaceFile(const QString &from, const QString &to);
 
 // A consistent copy of the SQLite file `dbPath` as `target`, owner-only from its first byte; a copy
-// cut short (a full disk) is removed and `target` stays as it was.
+// cut short (a full disk) is removed and `target` stays as it was. A failure's detail says why in a
+// few Russian words.
 Status copyDatabaseFile(const QString &dbPath, const QString &target);
 
 struct BackupOutcome {
     QString copy;            // the copy made (empty when it failed)
+    QString failure;         // why it failed, in a few Russian words
     QStringList removed;     // copies deleted by retention
 };
 
 // Copies the database file `dbPath` consistently to `folder`/miravs_<today>.bak (replacing that
 // day's copy) through a read connection of its own, then deletes the oldest copies of this
 // pattern, by the date in their names, until at most `keep` remain. Other ".bak" files are left
-// alone; with no `keep` every copy stays. Failures are not reported. Any thread may call it.
+// alone; with no `keep` every copy stays. A failed copy leaves `copy` empty and says why in
+// `failure`. Any thread may call it.
 // With `server` settings the server's database is copied instead, by pg_dump in its custom
 // format under the same name.
 BackupOutcome copyAndPrune(const QString &dbPath, const QString &folder, const QDate &today, std::optional<int> keep,
@@ -41,8 +44,9 @@ void removeBackupLeftovers(const QString &folder);
 
 // The start-up copy. It runs on a worker thread while the program works (the snapshot it copies
 // is the one of its first read); when it ends, on the starting thread, "Резервирование базы
-// данных" is journalled through the program's connection — also after a failed copy — and
-// finished() is emitted. Destroying it waits for the copy. A server database on a desk without
+// данных" is journalled through the program's connection — after a failed copy "Резервирование
+// базы данных не выполнено: " and the reason, without a message box — and finished() is emitted.
+// Destroying it waits for the copy. A server database on a desk without
 // pg_dump is not copied: the journal line says that the server's own backups apply, and no copy
 // is deleted.
 class StartupBackup : public QObject {

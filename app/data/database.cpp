@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <QtDebug>
+#include <filesystem>
 
 namespace mirav {
 
@@ -84,6 +85,28 @@ void Database::restrictToOwner(const QString &filePath)
 #else
     Q_UNUSED(filePath);
 #endif
+}
+
+void Database::restrictDatabaseToOwner(const QString &filePath)
+{
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = filePath + QLatin1String(suffix);
+        if (QFileInfo::exists(file)) restrictToOwner(file);
+    }
+}
+
+Status Database::checkNewFileTarget(const QString &path, bool overwrite)
+{
+    // The link itself is looked at, not what it names: a dangling one would be written through.
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(std::filesystem::path(path.toStdU16String()), ec).type();
+    if (type == std::filesystem::file_type::not_found) return {};
+    if (type != std::filesystem::file_type::regular)
+        return Status::failure(QStringLiteral("«%1» — не обычный файл, а папка, ссылка, канал или устройство. Новая база "
+                                              "данных записывается только на место обычного файла: укажите другое имя.")
+                                   .arg(QFileInfo(path).absoluteFilePath()));
+    if (!overwrite) return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(path));
+    return {};
 }
 
 QSqlDatabase Database::addConnection(const QString &path, bool readOnly)
@@ -197,9 +220,10 @@ Status Database::open(const QString &path, const ConnectionSettings &settings, A
                                    missing.join(QStringLiteral("; ")));
         }
     }
+    // Before the first write, which makes the log and the index beside the file with its rights.
+    if (settings.engine == Engine::SQLite && access == Access::ReadWrite) restrictDatabaseToOwner(path);
     if (Status st = openConnection(path, readOnly, access == Access::Upgrade); !st) return st;
     if (access != Access::ReadWrite) return {};
-    if (settings.engine == Engine::SQLite) restrictToOwner(path);
     if (settings.engine == Engine::PostgreSQL) {
         // A server database is made by hand and miravdb; one without our tables fails here, by name.
         const QStringList missing = missingObjects();
@@ -274,9 +298,8 @@ Status Database::createInTransaction(const QString &path, bool overwrite, const 
     } else {
         m_settings = ConnectionSettings();
         const QFileInfo info(path);
-        if (info.exists()) {
-            if (!overwrite)
-                return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(path));
+        if (Status st = checkNewFileTarget(path, overwrite); !st) return st;
+        if (info.isFile()) {
             if (!QFile::remove(path))
                 return Status::failure(QStringLiteral("Не удаётся заменить файл «%1».").arg(path));
             QFile::remove(path + QStringLiteral("-wal"));
@@ -287,8 +310,10 @@ Status Database::createInTransaction(const QString &path, bool overwrite, const 
         if (!dir.isWritable())
             return Status::failure(QStringLiteral("Нет права записи в папку «%1».").arg(info.absolutePath()));
         {
+            // Made here and only here, owner-only from the start: whatever took the name since
+            // the check above is not written through.
             QFile f(path);
-            if (!f.open(QIODevice::WriteOnly))
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 return Status::failure(QStringLiteral("Не удаётся создать файл «%1».").arg(path), f.errorString());
         }
         restrictToOwner(path);

@@ -130,6 +130,11 @@ public:
 
     // Owner-only access to a database file or a copy of it; takes rights away, never adds any.
     static void restrictToOwner(const QString &filePath);
+    // The database file and the log and index SQLite keeps beside it, owner-only.
+    static void restrictDatabaseToOwner(const QString &filePath);
+    // Whether a new database file may be written at `path`: nothing is there, or with
+    // `overwrite` a regular file. A pipe, a device, a folder or a link is never replaced.
+    static Status checkNewFileTarget(const QString &path, bool overwrite);
 
 private:
     Status openConnection(const QString &path, bool readOnly = false, bool keepJournalMode = false);

@@ -122,7 +122,15 @@ TEditPlan::TEditPlan(DataModule &data, Session &session, TPechat &pechat, QMenu 
     v->addWidget(status);
 }
 
-TEditPlan::~TEditPlan() = default;
+TEditPlan::~TEditPlan()
+{
+    // The grid and an open cell editor still ask the model for data while the QWidget base hides
+    // them, and the model reads m_rows, which is gone by then: the grid goes first.
+    DBGrid1->removeEventFilter(this);
+    DBGrid1->viewport()->removeEventFilter(this);
+    delete DBGrid1;
+    DBGrid1 = nullptr;
+}
 
 void TEditPlan::report(const Status &st)
 {

@@ -44,7 +44,7 @@ private slots:
         QList<double> progress;
         const ExtractResult r = extractArchive(archive, folder,
                                                {[&](const QString &name) { reported << name; return true; },
-                                                [&](double p) { progress << p; }, {}, {}, {}});
+                                                [&](double p) { progress << p; }, {}, {}, {}, {}});
         QCOMPARE(r.outcome, ExtractResult::Done);
         QCOMPARE(setuptest::tree(folder),
                  QStringList({"docs", "docs/manual", "docs/manual/part1.txt", "empty", "mirav", "readme.txt",
@@ -351,14 +351,15 @@ private slots:
         QVERIFY(setuptest::writeFile(folder + QStringLiteral("/mine.txt"), "mine"));  // the user's own file
 
         int files = 0;
-        const ExtractResult r = extractArchive(archive, folder, {[&](const QString &) { return ++files < 3; }, {}, {}, {}, {}});
+        const ExtractResult r = extractArchive(archive, folder, {[&](const QString &) { return ++files < 3; }, {}, {}, {}, {}, {}});
         QCOMPARE(r.outcome, ExtractResult::Cancelled);
         QCOMPARE(setuptest::tree(folder), QStringList({"a.txt", "mine.txt", "sub", "sub/b.txt"}));
         removeExtracted(r);
         QCOMPARE(setuptest::tree(folder), QStringList({"mine.txt"}));
     }
 
-    void packedArchiveKeepsModes()
+    // What is executable stays so; the bits themselves are the installer's.
+    void packedArchiveKeepsWhatIsExecutable()
     {
         QTemporaryDir tmp;
         const QString program = tmp.filePath(QStringLiteral("src/mirav"));
@@ -367,12 +368,14 @@ private slots:
         QVERIFY(setuptest::writeFile(readme, "readme"));
         QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        QVERIFY(QFile::setPermissions(readme, QFileDevice::Permissions(0x6660)));
         const QString archive = tmp.filePath(QStringLiteral("MIRAV.stp"));
         QString error;
         QVERIFY2(packArchive(archive, {program, readme}, &error), qPrintable(error));
         QCOMPARE(extractArchive(archive, tmp.filePath(QStringLiteral("out"))).outcome, ExtractResult::Done);
         QCOMPARE(setuptest::tree(tmp.filePath(QStringLiteral("out"))), QStringList({"mirav", "readme.txt"}));
-        QCOMPARE(modeOf(tmp.filePath(QStringLiteral("out/mirav"))), 0750u);
+        QCOMPARE(modeOf(tmp.filePath(QStringLiteral("out/mirav"))), 0755u);
+        QCOMPARE(modeOf(tmp.filePath(QStringLiteral("out/readme.txt"))), 0644u);
         QCOMPARE(setuptest::readFile(tmp.filePath(QStringLiteral("out/mirav"))), QByteArray("program"));
 
         QVERIFY(!packArchive(archive, {tmp.filePath(QStringLiteral("src/none"))}, &error));

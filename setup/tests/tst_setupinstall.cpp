@@ -9,6 +9,10 @@
 #include <QLocale>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace setup;
 using setuptest::ZipMaker;
 
@@ -120,6 +124,37 @@ private slots:
         QCOMPARE(entry(QStringLiteral("InstallDate")), QStringLiteral("06.03.2024"));
         QCOMPARE(setuptest::tree(dist.menu).size(), 3);
     }
+
+#ifdef Q_OS_UNIX
+    // Whatever bits the archive carries and whatever the umask: programs 0755, other files 0644,
+    // the database and the settings the owner's alone, folders 0755.
+    void installedFilesAreNeverWritableByOthers()
+    {
+        setuptest::TempHome home;
+        Dist dist(ZipMaker()
+                      .file("mirav", "program", 0777)
+                      .file("miravdb", "tool", 0700)
+                      .file("readme.txt", "text", 0666)
+                      .file("miravs.mdb", "database", 0666)
+                      .file("mirav.ini", "[database]", 0644)
+                      .file("sub/helper", "helper", 0775)
+                      .file("sub/notes.txt", "notes", 0602));
+        const QString folder = Installer::folderFromText(home.filePath(QStringLiteral("MIRAV")));
+        const mode_t umaskBefore = ::umask(0);
+        const InstallResult r = Installer(dist.names, QDate(2024, 3, 5)).install(folder);
+        ::umask(umaskBefore);
+        QCOMPARE(r.outcome, ExtractResult::Done);
+        const QMap<QString, quint32> expected = {{"", 0755},           {"mirav", 0755},     {"miravdb", 0755},
+                                                 {"readme.txt", 0644}, {"miravs.mdb", 0600}, {"mirav.ini", 0600},
+                                                 {"sub", 0755},        {"sub/helper", 0755}, {"sub/notes.txt", 0644}};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(folder + it.key()).constData(), &st) == 0);
+            QVERIFY2((st.st_mode & 0777) == it.value(),
+                     qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(st.st_mode & 0777, 0, 8)));
+        }
+    }
+#endif
 
     void cancelRegistersNothing()
     {

@@ -182,8 +182,8 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
                 return Status::failure(QStringLiteral("Старая база лежит под временным именем новой («%1»): переименуйте её.").arg(oldPath));
     }
     cleanup();
-    if (!toServer && target.exists() && !o.force)
-        return Status::failure(QStringLiteral("Файл «%1» уже существует. Укажите другое имя или --force.").arg(newPath));
+    if (!toServer)
+        if (Status st = Database::checkNewFileTarget(newPath, o.force); !st) return st;
     if (!toServer && target.exists() && QFileInfo(oldPath).canonicalFilePath() == target.canonicalFilePath())
         return Status::failure(QStringLiteral("Старая и новая база — один и тот же файл «%1».").arg(newPath));
     auto file = jet::File::open(oldPath, o.password);
@@ -471,7 +471,14 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
     }
     remarks.finish();
     if (toServer) return report;
-    // Replaces the target in one step; a reader never sees half a file.
+    // Replaces the target in one step; a reader never sees half a file. What took the target's
+    // name during the import is not replaced, and a log left beside an old file would be played
+    // into the new one.
+    if (Status st = Database::checkNewFileTarget(newPath, o.force); !st) {
+        cleanup();
+        return st;
+    }
+    for (const char *suffix : {"-wal", "-shm"}) QFile::remove(target.absoluteFilePath() + QLatin1String(suffix));
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         cleanup();
         return Status::failure(QStringLiteral("Не удаётся записать файл «%1».").arg(newPath));

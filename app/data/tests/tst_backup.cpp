@@ -102,12 +102,26 @@ private Q_SLOTS:
         QCOMPARE(b->outcome().copy, QDir(t.folder()).filePath("miravs_15.03.2006.bak"));
         QCOMPARE(journalLines(t), 1);
 
-        // A copy that cannot be written is silent, and journalled all the same.
-        const auto failed = startupBackup(t.db(), t.folder() + "/нет такой папки", QDate(2006, 3, 16), true, 10, "Иванов");
+        // A copy that cannot be written is silent, and journalled as not made, with the reason.
+        const QString missing = t.folder() + "/нет такой папки";
+        const auto failed = startupBackup(t.db(), missing, QDate(2006, 3, 16), true, 10, "Иванов");
         QVERIFY(failed.has_value());
         QVERIFY(failed->copy.isEmpty());
-        QCOMPARE(journalLines(t), 2);
+        QCOMPARE(journalLines(t), 1);
+        const QString lastLine = "SELECT \"Действие\" FROM \"Журнал\" ORDER BY \"_rid\" DESC LIMIT 1";
+        QCOMPARE(t.scalar(lastLine).toString(),
+                 "Резервирование базы данных не выполнено: нет папки «" + QDir::toNativeSeparators(missing) + "»");
         QCOMPARE(baks(t.folder()), QStringList{"miravs_15.03.2006.bak"});
+
+        // The day's name taken by a folder: the copy cannot be put in place.
+        QVERIFY(QDir(t.folder()).mkdir("miravs_17.03.2006.bak"));
+        QVERIFY(startupBackup(t.db(), t.folder(), QDate(2006, 3, 17), true, 10, "Иванов")->copy.isEmpty());
+        const QString said = t.scalar(lastLine).toString();
+        QVERIFY2(said.startsWith("Резервирование базы данных не выполнено: не уда") &&
+                     said.contains("«" + QDir::toNativeSeparators(t.folder() + "/miravs_17.03.2006.bak") + "»"),
+                 qPrintable(said));
+        QCOMPARE(journalLines(t), 1);
+        QVERIFY(QDir(t.folder()).entryList({"*.part*"}, QDir::AllEntries).isEmpty());
     }
 
     // The day's earlier copy is replaced in one step: a new copy that cannot be put in place

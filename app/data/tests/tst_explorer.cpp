@@ -117,7 +117,8 @@ private Q_SLOTS:
         test::TestDb t;
         ScriptedAsker asker;
         ScopedAsker scoped(&asker);
-        const QByteArray logo("BM\x06\x00\x00\x00picture", 15);
+        static const char bitmap[] = "BM\x06\x00\x00\x00picture";
+        const QByteArray logo(bitmap, sizeof bitmap - 1);   // the NULs are part of the picture
         t.exec("UPDATE \"Фирма\" SET \"Логотип\" = ?", {logo});
         Dataset expler(t.db(), "expler", "Фирма", Dataset::Writes::Batch);
         QVERIFY(expler.open().ok());

@@ -227,6 +227,45 @@ private Q_SLOTS:
         }
     }
 
+    // A file readable by all (copied in, or made before its rights were kept) and the log and
+    // index SQLite keeps beside it are the owner's before anything is written into them.
+    void workingFilesAreTheOwnersBeforeTheFirstWrite_data()
+    {
+        QTest::addColumn<bool>("staleLogs");
+        QTest::newRow("file readable by all") << false;
+        QTest::newRow("log and index left readable by all") << true;
+    }
+    void workingFilesAreTheOwnersBeforeTheFirstWrite()
+    {
+        if (test::onServer()) QSKIP("files of the embedded engine only");
+        QFETCH(bool, staleLogs);
+        test::TestDb t;
+        t.db().close();
+        const QString file = t.path();
+        const QStringList files{file, file + "-wal", file + "-shm"};
+        const auto readableByAll = QFileDevice::Permissions(0x6644);
+        QFile::setPermissions(file, readableByAll);
+        for (const QString &log : files.mid(1)) {
+            QFile::remove(log);
+            if (staleLogs) {
+                QFile f(log);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.close();
+                QFile::setPermissions(log, readableByAll);
+            }
+        }
+        const mode_t umaskBefore = ::umask(022);
+        Database db;
+        const Status opened = db.open(file);
+        ::umask(umaskBefore);
+        QVERIFY2(opened.ok(), qPrintable(opened.toString()));
+        QVERIFY(db.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (1, 'Иванов')").ok());
+        for (const QString &f : files) {
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+            QCOMPARE(QFile::permissions(f) & 0x0077, QFileDevice::Permissions());
+        }
+    }
+
     void readOnlyDatabaseIsRefusedAtOpening()
     {
         if (test::onServer()) QSKIP("files of the embedded engine only");

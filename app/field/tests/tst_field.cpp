@@ -231,6 +231,26 @@ private Q_SLOTS:
         QCOMPARE(p.statusText(0), QStringLiteral("1"));
     }
 
+    // The window goes with the program while a cell is being typed in; its grid must not ask
+    // for rows that are already gone (AddressSanitizer tells).
+    void programClosesWithAPlanCellBeingEdited()
+    {
+        Fixture f;
+        f.client(100);
+        f.device(100, "Касби-02Ф №1", 1, 1);
+        f.open();
+        TEditPlan &p = f.plan(1);
+        QApplication::setActiveWindow(&p);
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentIndex(p.DBGrid1->model()->index(0, 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != p.DBGrid1 && p.DBGrid1->isAncestorOf(editor));
+        QTest::keyClicks(editor, "7");
+        f.program.reset();
+    }
+
     void fillTakesTheSixMonthsAndLeavesTheMainWindowAlone()
     {
         Fixture f;   // 15.03.2024: Декабрь-23 … Май-24

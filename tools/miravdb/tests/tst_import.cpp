@@ -400,10 +400,17 @@ private Q_SLOTS:
         QProcess p;
         p.setWorkingDirectory(work.path());
         // A reader that follows a loop without a bound grows fast: it is stopped at 2 GB.
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer reserves terabytes of address space at start; it watches the size itself.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":hard_rss_limit_mb=2048"));
+        p.setProcessEnvironment(env);
+#else
         p.setChildProcessModifier([] {
             const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
             setrlimit(RLIMIT_AS, &memory);
         });
+#endif
         p.start(QStringLiteral(MIRAVDB_PATH), {QStringLiteral("import"), old, QStringLiteral("new.mdb")});
         if (!p.waitForFinished(60000)) {
             p.kill();

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dataset.h"
+#include "delivered.h"
 #include "demo.h"
 #include "passwords.h"
 #include "testdb.h"
@@ -179,6 +180,81 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
 #endif
+    }
+
+#ifndef Q_OS_WIN
+    // --force replaces a database file, never what only bears its name: a pipe or a device node
+    // (as root, /dev/null would have become a file), a folder, or a link and what it names.
+    void onlyARegularFileIsReplaced_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("kind");
+        const QStringList create{"create", "target", "--force"};
+        const QStringList import{"import", QStringLiteral(FIXTURES_DIR "/old_all.mdb"), "target", "--force", "--password",
+                                 "530741qmur"};
+        QTest::newRow("create over a pipe") << create << "pipe";
+        QTest::newRow("create over a folder") << create << "folder";
+        QTest::newRow("create over a link to a file") << create << "link";
+        QTest::newRow("create through a dangling link") << QStringList{"create", "target"} << "dangling";
+        QTest::newRow("demo over a pipe") << QStringList{"demo", "target", "--clients", "1", "--force"} << "pipe";
+        QTest::newRow("import over a pipe") << import << "pipe";
+        QTest::newRow("import over a link to a file") << import << "link";
+        QTest::newRow("import through a dangling link") << import.mid(0, 3) + import.mid(4) << "dangling";
+    }
+    void onlyARegularFileIsReplaced()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray target = QFile::encodeName(dir.filePath("target"));
+        const QByteArray named = QFile::encodeName(dir.filePath("named.mdb"));
+        if (kind == u"pipe") QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        if (kind == u"folder") QVERIFY(QDir(dir.path()).mkdir("target"));
+        if (kind == u"link") QVERIFY(QFile(dir.filePath("named.mdb")).open(QIODevice::WriteOnly));
+        if (kind == u"link" || kind == u"dangling") QCOMPARE(::symlink(named.constData(), target.constData()), 0);
+        struct stat before {};
+        QCOMPARE(::lstat(target.constData(), &before), 0);
+
+        const Run r = run(args, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+        struct stat after {};
+        QCOMPARE(::lstat(target.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        // Nothing was written where the link points, nor beside the target.
+        QCOMPARE(QFileInfo(dir.filePath("named.mdb")).size(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+                 kind == u"link" ? 2 : 1);
+    }
+#endif
+
+    // A log a crashed program left beside the file an import replaces would be played into the
+    // new database, bringing back what the import replaced.
+    void importReplacesAFileWithALeftOverLog()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("miravs.mdb");
+        {
+            mirav::Database db;
+            QVERIFY(mirav::createDatabase(db, target, false).ok());
+            QVERIFY(db.exec("INSERT INTO \"Заказчики\" (\"№\", \"Имя\") VALUES (999999, 'из прежней базы')").ok());
+            QFile::remove(dir.filePath("log"));
+            QVERIFY(QFile::copy(target + "-wal", dir.filePath("log")));
+        }
+        QVERIFY(!QFile::exists(target + "-wal"));
+        QVERIFY(QFile::rename(dir.filePath("log"), target + "-wal"));
+        const Run r = run({"import", QStringLiteral(FIXTURES_DIR "/old_all.mdb"), "miravs.mdb", "--force", "--password",
+                           "530741qmur"},
+                          dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        mirav::Database db;
+        QVERIFY(db.open(target).ok());
+        QSqlQuery *q = nullptr;
+        QVERIFY(db.exec("SELECT count(*), sum(\"№\" = 999999) FROM \"Заказчики\"", {}, &q).ok() && q->next());
+        QVERIFY(q->value(0).toInt() > 0);
+        QCOMPARE(q->value(1).toInt(), 0);
+        q->finish();
     }
 
     void createThenCheck()
