@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(d->months, 60);
         QCOMPARE(d->registered, QDate(2025, 2, 10));
         QCOMPARE(d->note, QStringLiteral("после ремонта"));
-        QVERIFY(checkDrive({QStringLiteral("9961440300661130"), QStringLiteral("1"), QStringLiteral("01.01.2024")}, QDate(2024, 1, 1)));
+        QVERIFY(checkDrive({QStringLiteral("9961440300661130"), QStringLiteral("1"), QStringLiteral("01.01.2024"), {}}, QDate(2024, 1, 1)));
     }
 };
 
