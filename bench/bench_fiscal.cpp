@@ -4,10 +4,9 @@
 // counts (at most two) may be given as arguments; --pdf DIR keeps the lists' PDF files there.
 
 #include "baza.h"
-#include "demo.h"
 #include "fiscal.h"
 #include "pechat.h"
-#include "program.h"
+#include "programfixture.h"
 
 #include "benchutil.h"
 
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
 #include <ctime>
@@ -39,13 +37,6 @@ long peakRssMb()
     return u.ru_maxrss / 1024;
 }
 
-// The preview without a window: the pages are made, nobody looks at them.
-class CountingOutput : public report::ReportOutput {
-public:
-    void preview(const report::Document &doc) override { pages = int(doc.pages.size()); }
-    report::RunResult print(const report::Document &) override { return report::RunResult::Done; }
-    int pages = 0;
-};
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,13 +44,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QDate today = QDate::currentDate();
+    const QString pdfDir = bench::pdfFolder(app.arguments());
     QVector<int> sizes;
-    QString pdfDir;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--pdf" && i + 1 < args.size()) pdfDir = args[++i];
+        if (args[i] == u"--pdf") ++i;
         else sizes << args[i].toInt();
     }
     if (sizes.isEmpty()) sizes = {1000, 10000};
@@ -67,25 +56,13 @@ int main(int argc, char **argv)
     int k = 0;
     for (int clients : sizes) {
         if (k >= 2) break;
-        const QString path = dir.filePath(QStringLiteral("bench%1/miravs.mdb").arg(clients));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        auto made = createDemoDatabase(path, {clients, 7, today});
-        if (!made) {
-            out << made.status().toString() << '\n';
-            return 1;
-        }
-        out << QStringLiteral("demo %1 clients: %2 devices, %3 fiscal drives\n").arg(clients).arg(made->devices).arg(made->drives);
-        Database db;
-        if (!db.open(path)) return 1;
-        db.exec(QStringLiteral("UPDATE \"Фирма\" SET \"Резервирование\" = 0, \"БазаТИП\" = 0, \"СообщениеПоверки\" = 0, \"СообщениеФН\" = 1"));
-        auto program = Program::assemble(db);
-        if (!program) {
-            out << program.status().toString() << '\n';
-            return 1;
-        }
-        Program &p = *program.value();
+        test::ProgramFixture fx({.now = {}, .demoClients = clients});
+        out << QStringLiteral("demo %1 clients: %2 devices, %3 fiscal drives\n").arg(clients).arg(fx.demo.devices).arg(fx.demo.drives);
+        fx.firm({{"Резервирование", 0}, {"БазаТИП", 0}, {"СообщениеПоверки", 0}, {"СообщениеФН", 1}});
+        fx.assemble();
+        Program &p = *fx.program;
         field::TFiscal &f = p.fiscal();
-        CountingOutput output;
+        test::RecordingOutput output;
         p.pechat().setOutput(&output);
 
         // The start-up count: every working cash register read and its drive's end worked out.
@@ -127,6 +104,7 @@ int main(int argc, char **argv)
         // The list up to its preview, as the menu item runs it.
         QVector<double> runs, runCpu;
         for (int run = 0; run < 5; ++run) {
+            output.previews.clear();   // only the last preview is counted; the others would weigh on the RSS
             QElapsedTimer t;
             t.start();
             const double c0 = cpuMs();
@@ -138,8 +116,8 @@ int main(int argc, char **argv)
         out << QStringLiteral("  list \"ФН с истекающим сроком\" to its preview: median of 5 %1 ms (processor %2 ms), %3 pages\n")
                    .arg(previews[k], 0, 'f', 1)
                    .arg(median(runCpu), 0, 'f', 1)
-                   .arg(output.pages);
-        const QString pdf = QDir(pdfDir.isEmpty() ? dir.path() : pdfDir).filePath(QStringLiteral("fn%1.pdf").arg(clients));
+                   .arg(output.previews.isEmpty() ? 0 : output.previews.last().pages.size());
+        const QString pdf = QDir(pdfDir.isEmpty() ? fx.t.folder() : pdfDir).filePath(QStringLiteral("fn%1.pdf").arg(clients));
         QElapsedTimer t;
         t.start();
         const Status st = p.pechat().SavePdf(QStringLiteral("ReportFN"), pdf);
