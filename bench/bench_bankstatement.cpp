@@ -29,20 +29,12 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
-#include <ctime>
 
 using namespace mirav;
 using bench::ms;
+using bench::cpuMs;
 
 namespace {
-
-// The program's own work, apart from whatever else the machine is doing.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 struct Payer {
     int number;

@@ -15,29 +15,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
-#include <sys/resource.h>
-#include <ctime>
 
 using namespace mirav;
 using bench::median;
 using bench::ms;
-
-namespace {
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-long peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-} // namespace
+using bench::cpuMs;
+using bench::peakRssMb;
 
 int main(int argc, char **argv)
 {
