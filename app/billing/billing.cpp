@@ -31,8 +31,7 @@ QString keyFilter(const QVariant &key)
 } // namespace
 
 TBilling::TBilling(TBaza &baza)
-    : m_baza(baza), m_data(baza.data()),
-      m_keyLines(baza.database(), QStringLiteral("KeyLines"), QStringLiteral("ДанныеСчётов"), Dataset::Writes::Batch, this)
+    : m_baza(baza), m_data(baza.data())
 {
     m_page = new TSchetPage(m_data, baza.pageSchet());
     if (QLayout *l = baza.pageSchet()->layout()) l->addWidget(m_page);
@@ -97,8 +96,6 @@ void TBilling::ToolButton37Click() { m_baza.ToolButton37Click(); }
 
 void TBilling::FormCreate()
 {
-    if (Status st = m_keyLines.open(); !st) report(st);
-    m_keyLines.setFilter(QStringLiteral("Код = 0"));
     m_data.SchetCount.setFilter(QStringLiteral("Код = 0"));
     m_page->Notebook2->setCurrentIndex(0);
     m_page->VuborSchet->setCurrentIndex(kStartKind);
@@ -302,23 +299,6 @@ void TBilling::applyPickLists(const QStringList &names, const QStringList &)
 // ---------------------------------------------------------------------------------------------
 // New documents and their lines
 
-bool TBilling::keyTaken(int key, Status &failure)
-{
-    // A key is free only when neither a document nor a stray line holds it.
-    if (!failure.ok()) return true;
-    const QString f = keyFilter(key);
-    for (Dataset *ds : {&m_data.SchetCount, &m_keyLines}) {
-        Status st = ds->setFilter(f);
-        if (st) st = ds->refresh();
-        if (!st) {
-            failure = st;
-            return true;
-        }
-        if (ds->recordCount() > 0) return true;
-    }
-    return false;
-}
-
 bool TBilling::NewShetClick()
 {
     if (!m_newKey.isNull() || !hasClient()) return false;
@@ -326,8 +306,13 @@ bool TBilling::NewShetClick()
     TSchetPage &p = *m_page;
     Dataset &schet = m_data.Schet;
     Status failure;
-    const int key = newDocumentKey(Clock::current().now(), randomBelow,
-                                   [this, &failure](int k) { return keyTaken(k, failure); });
+    NumbersInUse inUse = NumbersInUse::documentKeys(m_baza.database());
+    const int key = newDocumentKey(Clock::current().now(), randomBelow, [&inUse, &failure](int k) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = inUse.contains(k);
+        if (!used) failure = used.status();
+        return !used || *used;
+    });
     if (!failure.ok() || key == 0) {
         report(failure.ok() ? Status::failure(QStringLiteral("Не удалось подобрать код нового документа.")) : failure);
         return false;
@@ -491,9 +476,10 @@ Status TBilling::checkNewKey()
     Database &db = m_baza.database();
     if (Status st = lockNumberDraws(db); !st) return st;
     Status failure;
-    auto taken = [&db, &failure](int k) {
+    NumbersInUse inUse = NumbersInUse::documentKeys(db);
+    auto taken = [&inUse, &failure](int k) {
         if (!failure.ok()) return true;
-        const Result<bool> used = documentKeyInUse(db, k);
+        const Result<bool> used = inUse.contains(k);
         if (!used) failure = used.status();
         return !used || *used;
     };

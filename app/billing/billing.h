@@ -76,7 +76,6 @@ protected:
 
 private:
     bool hasClient() const;
-    bool keyTaken(int key, Status &failure);
     // Inside the save: the new document's key, drawn again for its header and lines when another
     // desk has taken it since it was opened.
     Status checkNewKey();
@@ -102,7 +101,6 @@ private:
 
     TBaza &m_baza;
     DataModule &m_data;
-    Dataset m_keyLines;   // lines of any document, narrowed to one key while a new key is drawn
     QPointer<TSchetPage> m_page;
     QPointer<QToolButton> m_btFinds;
     QVariant m_newKey;

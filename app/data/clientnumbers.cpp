@@ -1,37 +1,8 @@
 #include "clientnumbers.h"
 
+#include <QSqlQuery>
+
 namespace mirav {
-
-namespace {
-
-struct Ref {
-    QString table, field;
-};
-
-// Whether any of the columns holds `number`, in one statement.
-Result<bool> anyHolds(Database &db, std::initializer_list<Ref> refs, qint64 number)
-{
-    QStringList parts;
-    QVariantList binds;
-    for (const Ref &r : refs) {
-        parts << QStringLiteral("EXISTS (SELECT 1 FROM ") + quoteIdentifier(r.table) + QStringLiteral(" WHERE ") +
-                     quoteIdentifier(r.field) + QStringLiteral(" = ?)");
-        binds << number;
-    }
-    QSqlQuery *q = nullptr;
-    if (Status st = db.exec(QStringLiteral("SELECT CASE WHEN ") + parts.join(QStringLiteral(" OR ")) +
-                                QStringLiteral(" THEN 1 ELSE 0 END"),
-                            binds, &q);
-        !st)
-        return st;
-    const bool used = q->next() && q->value(0).toInt() != 0;
-    const Status err = db.readError(*q, QString());
-    q->finish();
-    if (!err) return err;
-    return used;
-}
-
-} // namespace
 
 Status lockNumberDraws(Database &db)
 {
@@ -39,21 +10,43 @@ Status lockNumberDraws(Database &db)
     return sqlText.isEmpty() ? Status() : db.exec(sqlText);
 }
 
-Result<bool> clientNumberInUse(Database &db, qint64 number)
+NumbersInUse NumbersInUse::clients(Database &db)
 {
-    return anyHolds(db,
-                    {{Catalogue::clientTable(), QStringLiteral("№")},
-                     {Catalogue::deviceTable(), QStringLiteral("№Заказчика")},
-                     {QStringLiteral("Платёжка"), QStringLiteral("№Заказчика")},
-                     {QStringLiteral("Счёт"), QStringLiteral("№Заказчика")},
-                     {QStringLiteral("Вызов"), QStringLiteral("КлиентКод")}},
-                    number);
+    return NumbersInUse(db, {{Catalogue::clientTable(), QStringLiteral("№")},
+                             {Catalogue::deviceTable(), QStringLiteral("№Заказчика")},
+                             {QStringLiteral("Платёжка"), QStringLiteral("№Заказчика")},
+                             {QStringLiteral("Счёт"), QStringLiteral("№Заказчика")},
+                             {QStringLiteral("Вызов"), QStringLiteral("КлиентКод")}});
 }
 
-Result<bool> documentKeyInUse(Database &db, qint64 key)
+NumbersInUse NumbersInUse::documentKeys(Database &db)
 {
-    return anyHolds(db, {{QStringLiteral("Счёт"), QStringLiteral("Код")}, {QStringLiteral("ДанныеСчётов"), QStringLiteral("Код")}},
-                    key);
+    return NumbersInUse(db, {{QStringLiteral("Счёт"), QStringLiteral("Код")}, {QStringLiteral("ДанныеСчётов"), QStringLiteral("Код")}});
+}
+
+Result<bool> NumbersInUse::contains(qint64 number)
+{
+    const qint64 thousand = number >= 0 ? number / 1000 : -((-number + 999) / 1000);
+    auto held = m_thousands.constFind(thousand);
+    if (held == m_thousands.cend()) {
+        QStringList parts;
+        QVariantList binds;
+        for (const Column &c : std::as_const(m_columns)) {
+            parts << QStringLiteral("SELECT ") + quoteIdentifier(c.field) + QStringLiteral(" FROM ") + quoteIdentifier(c.table) +
+                         QStringLiteral(" WHERE ") + quoteIdentifier(c.field) + QStringLiteral(" BETWEEN ? AND ?");
+            binds << thousand * 1000 << thousand * 1000 + 999;
+        }
+        const QString sqlText = parts.join(QStringLiteral(" UNION "));
+        QSqlQuery *q = nullptr;
+        if (Status st = m_db.exec(sqlText, binds, &q); !st) return st;
+        QSet<qint64> numbers;
+        while (q->next()) numbers.insert(q->value(0).toLongLong());
+        const Status err = m_db.readError(*q, sqlText);
+        q->finish();
+        if (!err) return err;
+        held = m_thousands.insert(thousand, numbers);
+    }
+    return held->contains(number);
 }
 
 } // namespace mirav

@@ -10,15 +10,35 @@
 
 #include "database.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace mirav {
 
 // Inside the saving transaction: no other desk draws a number until it ends.
 Status lockNumberDraws(Database &db);
 
-// True when a client, a device, a payment or billing document or a service call names `number`.
-Result<bool> clientNumberInUse(Database &db, qint64 number);
+// Which numbers are held: by a client, a device, a payment or billing document or a service
+// call (client numbers), or by a billing document or a document line (document keys). A search
+// for a free number walks through the minutes of an hour, nine numbers a minute, and asks about
+// each: the numbers held are read a thousand at a time (the last three digits are the minute and
+// the drawn digit), in one statement, and kept for the search.
+class NumbersInUse {
+public:
+    static NumbersInUse clients(Database &db);
+    static NumbersInUse documentKeys(Database &db);
 
-// True when a billing document or a document line holds `key`.
-Result<bool> documentKeyInUse(Database &db, qint64 key);
+    Result<bool> contains(qint64 number);
+
+private:
+    struct Column {
+        QString table, field;
+    };
+    NumbersInUse(Database &db, QVector<Column> columns) : m_db(db), m_columns(std::move(columns)) {}
+
+    Database &m_db;
+    QVector<Column> m_columns;
+    QHash<qint64, QSet<qint64>> m_thousands;
+};
 
 } // namespace mirav

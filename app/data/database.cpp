@@ -371,6 +371,12 @@ Status Database::advanceAutoNumbers()
     return {};
 }
 
+Status Database::gatherStatistics()
+{
+    const QString sqlText = dialect().gatherStatistics();
+    return sqlText.isEmpty() ? Status() : exec(sqlText);
+}
+
 void Database::close()
 {
     if (m_depth > 0) {

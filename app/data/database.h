@@ -117,6 +117,8 @@ public:
     QStringList looseFlags() const;
     // After an import that kept the old auto-numbers: new rows get numbers beyond them.
     Status advanceAutoNumbers();
+    // After a bulk write, outside its transaction: the engine's planning figures gathered anew.
+    Status gatherStatistics();
 
     // Errors found where no caller waits for a result (a lazy read) go here; the window
     // layer shows them.

@@ -77,6 +77,8 @@ DataModule::DataModule(Database &database, QObject *parent)
       SrokiMesFN(db, "SrokiMesFN", "СрокиМесяцевФН", W::Batch, this),
       FNKKM(db, "FNKKM", "ФНККМ", W::Batch, this)
 {
+    // The register's clients are seen one at a time: switching registers must not read them all.
+    Klient.setReadOnDemand(true);
     m_all = {&Klient, &KKM, &KKMcount, &KKM1, &KlienFind, &KKMfind};
     for (int i = 0; i < 20; ++i) {
         oplata[i] = new Dataset(db, QStringLiteral("oplata%1").arg(i), QStringLiteral("Оплата"), W::Immediate, this);

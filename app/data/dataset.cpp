@@ -59,6 +59,7 @@ Status Dataset::open()
     m_state = State::Browse;
     m_loaded = false;
     m_rows.reset(*m_def);
+    m_unread.clear();
     m_cur = -1;
     Q_EMIT stateChanged();
     Q_EMIT rowsReset();
@@ -71,6 +72,7 @@ void Dataset::close()
     if (!isOpen()) return;
     m_state = State::Inactive;
     m_rows.clear();
+    m_unread.clear();
     m_loaded = false;
     m_earlier = false;
     m_cur = -1;
@@ -122,38 +124,33 @@ void Dataset::ensureLoaded() const
     if (Status st = load(); !st) m_db.report(st);
 }
 
-Status Dataset::select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more) const
+QString Dataset::selectColumns() const
 {
-    if (more) *more = false;
     const RowSourceDef &d = *m_def;
     QStringList cols;
     for (const auto &r : d.ridColumns) cols << quoteIdentifier(r);
-    QVector<int> selected;
-    for (int i = 0; i < d.fields.size(); ++i) {
-        if (d.fields[i].computed) continue;
-        cols << quoteIdentifier(d.fields[i].name);
-        selected << i;
-    }
-    QVariantList binds;
+    for (const auto &f : d.fields)
+        if (!f.computed) cols << quoteIdentifier(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+bool Dataset::filterSql(QStringList &where, QVariantList &binds) const
+{
     // A filter longer than the engine takes in one statement is evaluated here instead.
-    const bool inMemory = m_filter.terms().size() > m_db.dialect().maxFilterTerms();
-    if (inMemory) limit = 0;
-    const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
-    QStringList where;
-    if (!inMemory)
-        if (QString f = m_filter.toSql(d, m_db.engine(), binds); !f.isEmpty()) where << u'(' + f + u')';
-    if (before) {
-        where << ridCol + QStringLiteral(" < ?");
-        binds << before;
-    }
-    // The last rows are read newest first and handed over in row order.
-    const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
-                            QStringLiteral(" ORDER BY ") + ridCol + (limit > 0 ? QStringLiteral(" DESC LIMIT %1").arg(limit + 1) : QString());
+    if (m_filter.terms().size() > m_db.dialect().maxFilterTerms()) return false;
+    if (QString f = m_filter.toSql(*m_def, m_db.engine(), binds); !f.isEmpty()) where << u'(' + f + u')';
+    return true;
+}
+
+Status Dataset::readRecords(const QString &sqlText, const QVariantList &binds, const std::function<void(Record &)> &take) const
+{
+    const RowSourceDef &d = *m_def;
+    QVector<int> selected;
+    for (int i = 0; i < d.fields.size(); ++i)
+        if (!d.fields[i].computed) selected << i;
     QSqlQuery *q = nullptr;
     if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) return st;
     const int nr = d.ridColumns.size();
-    QVector<Record> newestFirst;
     // One buffer for every row read: the store keeps the values packed.
     Record r;
     r.v.resize(d.fields.size());
@@ -165,14 +162,38 @@ Status Dataset::select(qint64 before, int limit, const std::function<void(Record
         for (int k = 0; k < selected.size(); ++k)
             r.v[selected[k]] = fromStorage(d.fields[selected[k]].type, q->value(nr + k));
         computeRow(r);
-        if (inMemory && !passes(r)) continue;
-        if (limit > 0) newestFirst << r;
-        else take(r);
+        take(r);
     }
     // A damaged page ends the loop like the last row does; only the query knows which it was.
     const Status err = m_db.readError(*q, sqlText);
     q->finish();
-    if (!err) return err;
+    return err;
+}
+
+Status Dataset::select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more) const
+{
+    if (more) *more = false;
+    const RowSourceDef &d = *m_def;
+    QVariantList binds;
+    QStringList where;
+    const bool inMemory = !filterSql(where, binds);
+    if (inMemory) limit = 0;
+    const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
+    if (before) {
+        where << ridCol + QStringLiteral(" < ?");
+        binds << before;
+    }
+    // The last rows are read newest first and handed over in row order.
+    const QString sqlText = QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
+                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                            QStringLiteral(" ORDER BY ") + ridCol + (limit > 0 ? QStringLiteral(" DESC LIMIT %1").arg(limit + 1) : QString());
+    QVector<Record> newestFirst;
+    const Status st = readRecords(sqlText, binds, [&](Record &r) {
+        if (inMemory && !passes(r)) return;
+        if (limit > 0) newestFirst << r;
+        else take(r);
+    });
+    if (!st) return st;
     // The one row more than wanted only tells that there are earlier ones.
     if (limit > 0 && newestFirst.size() > limit) {
         newestFirst.removeLast();
@@ -180,6 +201,163 @@ Status Dataset::select(qint64 before, int limit, const std::function<void(Record
     }
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) take(*it);
     return {};
+}
+
+bool Dataset::onDemand() const
+{
+    if (!m_onDemand || m_tail > 0 || m_newRowsOnly) return false;
+    return m_filter.terms().size() <= m_db.dialect().maxFilterTerms();
+}
+
+void Dataset::setReadOnDemand(bool on)
+{
+    if (m_onDemand == on) return;
+    m_onDemand = on;
+    if (!m_loaded) return;
+    m_keepRid = currentRowId();
+    m_loaded = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+Status Dataset::loadIds() const
+{
+    const RowSourceDef &d = *m_def;
+    QStringList cols;
+    for (const auto &r : d.ridColumns) cols << quoteIdentifier(r);
+    QVariantList binds;
+    QStringList where;
+    filterSql(where, binds);
+    const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
+                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                            QStringLiteral(" ORDER BY ") + quoteIdentifier(d.ridColumns.value(0));
+    QSqlQuery *q = nullptr;
+    if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) return st;
+    const int nr = d.ridColumns.size();
+    // Rows held by id only: their values are empty until read.
+    Record r;
+    r.v.resize(d.fields.size());
+    r.rids.resize(nr);
+    QSet<qint64> seen;
+    bool added = false;
+    while (q->next()) {
+        ++m_rowsRead;
+        for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
+        r.rid = r.rids[0];
+        if (m_deletes.contains(r.rid)) continue;
+        if (auto u = m_updates.constFind(r.rid); u != m_updates.cend()) {
+            seen.insert(r.rid);
+            if (passes(*u)) m_rows << *u;
+            continue;
+        }
+        m_rows << r;
+        m_unread.insert(r.rid);
+    }
+    const Status err = m_db.readError(*q, sqlText);
+    q->finish();
+    if (!err) return err;
+    for (auto it = m_updates.cbegin(); it != m_updates.cend(); ++it)
+        if (!seen.contains(it.key()) && passes(*it)) { m_rows << *it; added = true; }
+    for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
+        if (passes(*it)) { m_rows << *it; added = true; }
+    if (added) m_rows.sortByRid(&Dataset::orderKey);
+    return {};
+}
+
+void Dataset::ensureRow(int row) const
+{
+    if (m_unread.isEmpty() || row < 0 || row >= m_rows.size() || !m_unread.contains(m_rows.rid(row))) return;
+    // The rows around it too: the next move usually goes to one of them.
+    const int n = m_rows.size();
+    int from = std::max(0, row - kRowsPerRead / 4);
+    const int to = std::min(n, from + kRowsPerRead);
+    from = std::max(0, to - kRowsPerRead);
+    QVector<int> rows;
+    for (int i = from; i < to; ++i)
+        if (m_unread.contains(m_rows.rid(i))) rows << i;
+    if (Status st = readRows(rows); !st) m_db.report(st);
+}
+
+Status Dataset::readRows(const QVector<int> &rows) const
+{
+    if (rows.isEmpty()) return {};
+    const RowSourceDef &d = *m_def;
+    QStringList marks;
+    QVariantList binds;
+    for (int i : rows) {
+        marks << QStringLiteral("?");
+        binds << m_rows.rid(i);
+    }
+    // By id alone: a row changed meanwhile so that the filter no longer takes it is still shown.
+    const QString sqlText = QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
+                            QStringLiteral(" WHERE ") + quoteIdentifier(d.ridColumns.value(0)) + QStringLiteral(" IN (") +
+                            marks.join(QStringLiteral(", ")) + u')';
+    QHash<qint64, Record> got;
+    if (Status st = readRecords(sqlText, binds, [&](Record &r) { got.insert(r.rid, r); }); !st) return st;
+    for (int i : rows) {
+        const qint64 rid = m_rows.rid(i);
+        // A row another desk deleted meanwhile stays empty.
+        if (auto r = got.constFind(rid); r != got.cend()) m_rows.replace(i, *r);
+        m_unread.remove(rid);
+    }
+    return {};
+}
+
+Status Dataset::readAllRows() const
+{
+    if (m_unread.isEmpty()) return {};
+    QHash<qint64, int> at;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_unread.contains(m_rows.rid(i))) at.insert(m_rows.rid(i), i);
+    const Status st = select(0, 0, [&](Record &r) {
+        if (auto i = at.constFind(r.rid); i != at.cend()) m_rows.replace(*i, r);
+    });
+    if (!st) return st;
+    // What the statement no longer gave (deleted meanwhile) stays empty.
+    m_unread.clear();
+    return {};
+}
+
+QVector<QVariant> Dataset::columnValues(int column) const
+{
+    ensureLoaded();
+    QVector<QVariant> out;
+    if (column < 0 || column >= m_def->fields.size()) return out;
+    QHash<qint64, QVariant> read;
+    if (!m_unread.isEmpty()) {
+        if (m_def->fields[column].computed) {
+            if (Status st = readAllRows(); !st) m_db.report(st);
+        } else {
+            const RowSourceDef &d = *m_def;
+            const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
+            QVariantList binds;
+            QStringList where;
+            filterSql(where, binds);
+            const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(", ") + quoteIdentifier(d.fields[column].name) +
+                                    QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
+                                    (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+            QSqlQuery *q = nullptr;
+            if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) {
+                m_db.report(st);
+            } else {
+                read.reserve(m_unread.size());
+                while (q->next()) {
+                    ++m_rowsRead;
+                    const qint64 rid = q->value(0).toLongLong();
+                    if (m_unread.contains(rid)) read.insert(rid, fromStorage(d.fields[column].type, q->value(1)));
+                }
+                if (Status err = m_db.readError(*q, sqlText); !err) m_db.report(err);
+                q->finish();
+            }
+        }
+    }
+    out.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (i == m_cur && isEditing()) out << m_buf.v.value(column);
+        else if (m_unread.contains(m_rows.rid(i))) out << read.value(m_rows.rid(i));
+        else out << m_rows.value(i, column);
+    }
+    return out;
 }
 
 Status Dataset::load() const
@@ -192,6 +370,16 @@ Status Dataset::load() const
         for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
             if (passes(*it)) m_rows << *it;
         m_rows.sortByRid(&Dataset::orderKey);
+        return placeAfterLoad();
+    }
+    m_unread.clear();
+    if (onDemand()) {
+        if (Status st = loadIds(); !st) {
+            m_rows.clear();
+            m_unread.clear();
+            m_bof = m_eof = true;
+            return st;
+        }
         return placeAfterLoad();
     }
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
@@ -391,6 +579,20 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     auto v = coerceValue(m_def->fields[col], value);
     if (!v) return false;
     ensureLoaded();
+    if (!m_unread.isEmpty()) {
+        // A number is looked for by the database among the rows not read yet; anything else
+        // (texts compare as the program compares them) reads them all first.
+        const FieldType t = m_def->fields[col].type;
+        const bool numeric = !m_def->fields[col].computed && (t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::Word);
+        if (!numeric) {
+            if (Status st = readAllRows(); !st) {
+                m_db.report(st);
+                return false;
+            }
+        } else {
+            return locateUnread(col, *v);
+        }
+    }
     for (int i = 0; i < m_rows.size(); ++i) {
         const QVariant x = (i == m_cur && isEditing()) ? m_buf.v[col] : m_rows.value(i, col);
         const bool xn = x.isNull() || !x.isValid(), vn = v->isNull() || !v->isValid();
@@ -406,12 +608,69 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     return false;
 }
 
+bool Dataset::locateUnread(int col, const QVariant &v)
+{
+    auto equal = [&](const QVariant &x) {
+        const bool xn = x.isNull() || !x.isValid(), vn = v.isNull() || !v.isValid();
+        if (xn || vn) return xn && vn;
+        return compareValues(m_def->fields[col].type, x, v) == 0;
+    };
+    // The rows held read: as they are shown, pending edits included.
+    int found = -1;
+    for (int i = 0; i < m_rows.size() && found < 0; ++i) {
+        if (m_unread.contains(m_rows.rid(i))) continue;
+        if (equal((i == m_cur && isEditing()) ? m_buf.v[col] : m_rows.value(i, col))) found = i;
+    }
+    // The rows not read: the database says which hold it.
+    const RowSourceDef &d = *m_def;
+    const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
+    QVariantList binds;
+    QStringList where;
+    filterSql(where, binds);
+    const QString column = quoteIdentifier(d.fields[col].name);
+    if (v.isNull() || !v.isValid()) {
+        where << column + QStringLiteral(" IS NULL");
+    } else {
+        where << column + QStringLiteral(" = ?");
+        binds << v.toLongLong();
+    }
+    const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(" FROM ") + quoteIdentifier(d.name) + QStringLiteral(" WHERE ") +
+                            where.join(QStringLiteral(" AND "));
+    QSqlQuery *q = nullptr;
+    if (Status st = m_db.exec(sqlText, binds, &q); !st) {
+        m_db.report(st);
+        return false;
+    }
+    QSet<qint64> holding;
+    while (q->next()) {
+        ++m_rowsRead;
+        const qint64 rid = q->value(0).toLongLong();
+        if (m_unread.contains(rid)) holding.insert(rid);
+    }
+    const Status err = m_db.readError(*q, sqlText);
+    q->finish();
+    if (!err) {
+        m_db.report(err);
+        return false;
+    }
+    const int end = found < 0 ? m_rows.size() : found;
+    for (int i = 0; i < end && !holding.isEmpty(); ++i)
+        if (holding.contains(m_rows.rid(i))) {
+            found = i;
+            break;
+        }
+    if (found < 0) return false;
+    moveTo(found);
+    return m_cur == found;
+}
+
 QVariant Dataset::value(int column) const
 {
     if (column < 0 || column >= m_def->fields.size()) return {};
     if (isEditing()) return m_buf.v.value(column);
     ensureLoaded();
     if (m_cur < 0 || m_cur >= m_rows.size()) return {};
+    ensureRow(m_cur);
     return m_rows.value(m_cur, column);
 }
 
@@ -436,6 +695,7 @@ QVariant Dataset::valueAt(int row, int column) const
     ensureLoaded();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_def->fields.size()) return {};
     if (row == m_cur && isEditing()) return m_buf.v.value(column);
+    ensureRow(row);
     return m_rows.value(row, column);
 }
 
@@ -471,6 +731,7 @@ Status Dataset::edit()
     ensureLoaded();
     if (m_cur < 0) return Status::failure(QStringLiteral("Нет записи для изменения."));
     if (m_def->readOnly() && !m_def->view) return readOnlyError();
+    ensureRow(m_cur);
     m_buf = m_rows[m_cur];
     m_bufOriginal = m_buf;
     m_state = State::Edit;
@@ -611,6 +872,7 @@ Status Dataset::remove()
     ensureLoaded();
     if (m_cur < 0) return Status::failure(QStringLiteral("Нет записи для удаления."));
     if (m_def->readOnly()) return readOnlyError();
+    ensureRow(m_cur);
     const Record r = m_rows[m_cur];
     if (m_writes == Writes::Immediate && r.rid > 0) {
         if (Status st = writeDelete(r); !st) return st;

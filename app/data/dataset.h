@@ -55,6 +55,16 @@ public:
     // come by fetchEarlier, as a grid showing the end of a long table is scrolled up.
     void setTail(int rows);
     int tail() const { return m_tail; }
+    // Reads only the ids of the rows that pass the filter; a row's values are read, with those
+    // of the rows around it, when it is first looked at. For a long list seen one row at a time
+    // (the register's clients): opening and moving then cost a few rows, not the whole list.
+    void setReadOnDemand(bool on);
+    bool readsOnDemand() const { return m_onDemand; }
+    // How many rows are read together when one of them is looked at.
+    static constexpr int kRowsPerRead = 64;
+    // The values of `column` of every row, in row order: rows not read yet give theirs in one
+    // statement, without being read whole.
+    QVector<QVariant> columnValues(int column) const;
     // Rows before the first one held pass the filter and are not read yet.
     bool canFetchEarlier() const;
     // Reads up to `rows` of them and puts them first, the current row staying; how many came.
@@ -151,6 +161,18 @@ private:
     // then tells whether there are rows before those).
     Status select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more = nullptr) const;
     Status placeAfterLoad() const;   // the current row and the ends, once the rows are in
+    // The filter as SQL conditions with their values; false when it is evaluated here instead.
+    bool filterSql(QStringList &where, QVariantList &binds) const;
+    // Runs a SELECT of the row ids and every stored field and hands each row over, computed.
+    Status readRecords(const QString &sqlText, const QVariantList &binds, const std::function<void(Record &)> &take) const;
+    QString selectColumns() const;
+    bool onDemand() const;
+    Status loadIds() const;
+    // The values of row `row` (and of the unread rows around it) when only its id is held.
+    void ensureRow(int row) const;
+    Status readRows(const QVector<int> &rows) const;
+    Status readAllRows() const;
+    bool locateUnread(int column, const QVariant &value);
     void computeRow(Record &r) const;
     static qint64 orderKey(qint64 rid) { return rid < 0 ? (qint64(1) << 62) - rid : rid; }
     bool passes(const Record &r) const { return m_filter.isEmpty() || m_filter.matches(r.v); }
@@ -184,6 +206,8 @@ private:
     mutable bool m_earlier = false;   // rows before the first one held are still to be read
     bool m_newRowsOnly = false;
     int m_beforeInsert = -1;
+    bool m_onDemand = false;
+    mutable QSet<qint64> m_unread;   // rows held by their id only
 
     Status m_refusal;      // set by an editor during aboutToPost
     Record m_buf;          // edit or insert buffer

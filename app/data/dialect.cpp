@@ -86,6 +86,7 @@ public:
     }
 
     QString upgradeLock() const override { return {}; }   // BEGIN IMMEDIATE took it
+    QString gatherStatistics() const override { return {}; }
     bool preparable(const QString &) const override { return true; }
 
     QString columnType(FieldType type) const override
@@ -153,6 +154,7 @@ public:
     }
     // One key for every database of the program: the lock is the database's own anyway.
     QString upgradeLock() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(7306648011930125)"); }
+    QString gatherStatistics() const override { return QStringLiteral("ANALYZE"); }
 
     // PREPARE takes queries and the four data statements only.
     bool preparable(const QString &sqlText) const override

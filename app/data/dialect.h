@@ -63,6 +63,11 @@ public:
     // number follow the largest one stored.
     virtual QStringList advanceAutoNumber(const QString &table, const QString &column) const = 0;
 
+    // After many rows were written at once: gathers the figures the engine plans its queries
+    // by (a server gathers them by itself only now and then, and plans badly until it does);
+    // empty where plans do not depend on them.
+    virtual QString gatherStatistics() const = 0;
+
     // The statement that takes many rows of a table in one stream (COPY's text form); empty when
     // the engine has none and rows are inserted one by one.
     virtual QString copyFrom(const QString &quotedTable, const QStringList &quotedColumns) const = 0;

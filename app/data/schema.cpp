@@ -238,8 +238,12 @@ Catalogue::Catalogue()
     for (int kind = 0; kind < 3; ++kind) {
         const QString suffix = kind == 0 ? QString() : QString::number(kind);
         for (int archive = 0; archive < 2; ++archive) {
-            const QString deviceCond = QStringLiteral("d.") + q("Тип") + QStringLiteral(" = ") + QString::number(kind) + QStringLiteral(" AND COALESCE(d.") +
-                                       q("Архив") + QStringLiteral(", 0) = ") + QString::number(archive);
+            // Written so that a server's planner can count the devices it selects from the column's
+            // figures (it cannot through COALESCE); an empty flag of an older file is a working device.
+            const QString flag = QStringLiteral("d.") + q("Архив");
+            const QString deviceCond = QStringLiteral("d.") + q("Тип") + QStringLiteral(" = ") + QString::number(kind) + QStringLiteral(" AND ") +
+                                       (archive ? flag + QStringLiteral(" = 1")
+                                                : u'(' + flag + QStringLiteral(" = 0 OR ") + flag + QStringLiteral(" IS NULL)"));
             {
                 ViewBuilder v((archive ? QStringLiteral("Klientархив") : QStringLiteral("Klient")) + suffix, kClients);
                 v.rid(QStringLiteral("c.") + q(kRid));

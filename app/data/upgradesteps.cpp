@@ -62,6 +62,10 @@ Status toVersion3(SchemaChange &c)
     return c.addField(QStringLiteral("Фирма"), fieldDef(QStringLiteral("СообщениеФН"), F::Boolean, 0, 1));
 }
 
+// 3 → 4: no table changes; the register views are made anew with a device condition a server
+// plans well (the views are remade after every upgrade).
+Status toVersion4(SchemaChange &) { return {}; }
+
 } // namespace
 
 const QVector<SchemaStep> &programSchemaSteps()
@@ -69,6 +73,7 @@ const QVector<SchemaStep> &programSchemaSteps()
     static const QVector<SchemaStep> steps = {
         {2, QStringLiteral("поле «ТекстНапоминания» в «Фирма»"), toVersion2},
         {3, QStringLiteral("таблица «ФН», поля «ДнейДоКонцаФН» и «СообщениеФН» в «Фирма»"), toVersion3},
+        {4, QStringLiteral("представления реестров, быстрее читаемые сервером"), toVersion4},
     };
     return steps;
 }

@@ -462,15 +462,6 @@ QString contractNumberRefused(const Status &why)
 }
 } // namespace
 
-bool TBaza::clientNumberTaken(int number)
-{
-    const Result<bool> used = clientNumberInUse(m_db, number);
-    if (!used) {
-        reportError(used.status());
-        return true;
-    }
-    return used.value();
-}
 
 void TBaza::NewKlientClick()
 {
@@ -514,7 +505,15 @@ void TBaza::NewKlientClick()
     d.Klient.setValue(QStringLiteral("Тариф"), d.ListUslugi.value(QStringLiteral("Цена")));
     d.ListUslugi.setFilter(QString());
 
-    const int number = newClientNumber(Clock::current().now(), randomBelow, [this](int n) { return clientNumberTaken(n); });
+    NumbersInUse inUse = NumbersInUse::clients(m_db);
+    Status failure;
+    const int number = newClientNumber(Clock::current().now(), randomBelow, [&inUse, &failure](int n) {
+        if (!failure.ok()) return true;
+        const Result<bool> used = inUse.contains(n);
+        if (!used) failure = used.status();
+        return !used || *used;
+    });
+    if (!failure.ok()) return fail(failure);
     if (number == 0) return fail(Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика.")));
     d.Klient.setValue(QStringLiteral("№"), number);
     if (Status st = d.Klient.post(); !st) return fail(st);
@@ -577,9 +576,10 @@ Status TBaza::checkNewClientNumber()
     // have written the same number since.
     if (Status st = lockNumberDraws(m_db); !st) return st;
     Status failure;
-    auto taken = [this, &failure](int n) {
+    NumbersInUse inUse = NumbersInUse::clients(m_db);
+    auto taken = [&inUse, &failure](int n) {
         if (!failure.ok()) return true;
-        const Result<bool> used = clientNumberInUse(m_db, n);
+        const Result<bool> used = inUse.contains(n);
         if (!used) failure = used.status();
         return !used || *used;
     };

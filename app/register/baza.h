@@ -237,7 +237,6 @@ private:
     void offerReread(const Status &conflict);
     // The row count of KKMcount: every device of the open view.
     int deviceTotal();
-    bool clientNumberTaken(int number);
 
     Database &m_db;
     std::unique_ptr<DataModule> m_data;

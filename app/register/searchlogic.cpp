@@ -67,11 +67,12 @@ void NameColumn::ensureLoaded() const
     m_loaded = true;
     // Looked up at every reading: the register views are reopened under other names.
     const int column = m_ds.fieldIndex(m_field);
-    const int n = column < 0 || !m_ds.isOpen() ? 0 : m_ds.recordCount();
-    m_names.reserve(n);
-    m_folded.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QString s = m_ds.valueAt(i, column).toString();
+    // One column of every row: the rows themselves need not be read for it.
+    const QVector<QVariant> values = column < 0 || !m_ds.isOpen() ? QVector<QVariant>() : m_ds.columnValues(column);
+    m_names.reserve(values.size());
+    m_folded.reserve(values.size());
+    for (const QVariant &v : values) {
+        QString s = v.toString();
         m_folded << s.toCaseFolded();
         m_names << std::move(s);
     }

@@ -346,6 +346,7 @@ Result<DemoCounts> fillDemo(Database &db, const DemoOptions &o)
         return st;
     }
     if (Status c = db.commit(); !c) return c;
+    if (Status a = db.gatherStatistics(); !a) return a;
     return n;
 }
 

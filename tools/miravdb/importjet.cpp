@@ -462,7 +462,7 @@ Result<ImportReport> importJet(const QString &oldPath, const QString &newPath, c
             cleanup();
             return st;
         }
-        if (Status st = db.commit(); !st || !(st = db.setBulkLoad(false))) {
+        if (Status st = db.commit(); !st || !(st = db.setBulkLoad(false)) || !(st = db.gatherStatistics())) {
             db.close();
             cleanup();
             return st;

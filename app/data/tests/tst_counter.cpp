@@ -1,5 +1,6 @@
 // Running numbers of the firm record taken by several desks at once, and transactions that nest.
 
+#include "clientnumbers.h"
 #include "counter.h"
 #include "dataset.h"
 #include "testdb.h"
@@ -87,6 +88,33 @@ private Q_SLOTS:
         QTest::newRow("beyond integer") << "3000000000" << "Счёт№" << "достиг наибольшего значения" << false;
         QTest::newRow("negative") << "-1" << "Акт№" << "отрицателен" << true;
     }
+    // Numbers drawn at random are seen held in any column that names them, read a thousand at a
+    // time: the edges of a thousand and the next one are told apart.
+    void numbersInUse()
+    {
+        test::TestDb t;
+        t.exec("INSERT INTO \"Заказчики\" (\"№\") VALUES (171214000)");
+        t.exec("INSERT INTO \"Аппараты\" (\"№Заказчика\") VALUES (171214999)");
+        t.exec("INSERT INTO \"Платёжка\" (\"№Заказчика\") VALUES (171214053)");
+        t.exec("INSERT INTO \"Счёт\" (\"Код\", \"№Заказчика\") VALUES (171215000, 171213999)");
+        t.exec("INSERT INTO \"Вызов\" (\"КлиентКод\") VALUES (17121405)");
+        t.exec("INSERT INTO \"ДанныеСчётов\" (\"Код\") VALUES (171214054)");
+        NumbersInUse clients = NumbersInUse::clients(t.db());
+        NumbersInUse keys = NumbersInUse::documentKeys(t.db());
+        const struct {
+            qint64 number;
+            bool client, key;
+        } cases[] = {
+            {171214000, true, false}, {171214999, true, false}, {171214053, true, false}, {171213999, true, false},
+            {17121405, true, false},  {171215000, false, true}, {171214054, false, true}, {171214001, false, false},
+            {171216000, false, false},
+        };
+        for (const auto &c : cases) {
+            QCOMPARE(clients.contains(c.number).value(), c.client);
+            QCOMPARE(keys.contains(c.number).value(), c.key);
+        }
+    }
+
     void unusableCounterIsRefused()
     {
         QFETCH(QString, stored);

@@ -238,6 +238,90 @@ private Q_SLOTS:
         QCOMPARE(clients(BaseType::KKM, true), QStringLiteral("2"));
     }
 
+    void rowsReadOnDemand()
+    {
+        test::TestDb t;
+        const int n = 200;
+        for (int i = 1; i <= n; ++i) addClient(t, i, QStringLiteral("Клиент %1").arg(i, 3, 10, QChar(u'0')), {{0, false}});
+        Dataset klient(t.db(), "Klient", "Klient", Dataset::Writes::Batch);
+        klient.setReadOnDemand(true);
+        QVERIFY(klient.open().ok());
+        Dataset whole(t.db(), "whole", "Klient", Dataset::Writes::Batch);
+        QVERIFY(whole.open().ok());
+        const int name = klient.fieldIndex("Имя");
+
+        // Opening reads ids; a row shown reads the rows around it, once.
+        QCOMPARE(klient.recordCount(), n);
+        QCOMPARE(klient.rowsRead(), n);
+        QCOMPARE(klient.value("Имя").toString(), QStringLiteral("Клиент 001"));
+        for (int i = 0; i < 10; ++i) klient.next();
+        QCOMPARE(klient.value("№").toInt(), 11);
+        QCOMPARE(klient.rowsRead(), n + Dataset::kRowsPerRead);
+        QVERIFY(klient.setRecNo(150));
+        QCOMPARE(klient.value("Имя").toString(), QStringLiteral("Клиент 150"));
+        QCOMPARE(klient.rowsRead(), n + 2 * Dataset::kRowsPerRead);
+
+        // A number is found among rows not read yet, and after one edited meanwhile.
+        QVERIFY(klient.locate("№", 120));
+        QCOMPARE(klient.recNo(), 120);
+        QCOMPARE(klient.value("Имя").toString(), QStringLiteral("Клиент 120"));
+        QVERIFY(!klient.locate("№", 999));
+        QCOMPARE(klient.recNo(), 120);
+        QVERIFY(klient.locate("№", 3));
+        QVERIFY(klient.setValue("№", 900).ok());
+        QVERIFY(klient.post().ok());
+        QVERIFY(!klient.locate("№", 3));
+        QVERIFY(klient.locate("№", 900));
+        QCOMPARE(klient.recNo(), 3);
+        // A new row, not written yet, is found too; a name is found as the program compares.
+        QVERIFY(klient.insert().ok());
+        QVERIFY(klient.setValue("№", 901).ok());
+        QVERIFY(klient.setValue("Имя", QStringLiteral("Новый")).ok());
+        QVERIFY(klient.post().ok());
+        klient.first();
+        QVERIFY(klient.locate("№", 901));
+        QCOMPARE(klient.recNo(), n + 1);
+        QVERIFY(klient.locate("Имя", QStringLiteral("Клиент 077")));
+        QCOMPARE(klient.recNo(), 77);
+
+        // One column of every row, as a dataset that reads them whole shows it with the same batch.
+        auto names = [&](Dataset &ds) {
+            QStringList out;
+            for (const QVariant &v : ds.columnValues(name)) out << v.toString();
+            return out;
+        };
+        Dataset again(t.db(), "again", "Klient", Dataset::Writes::Batch);
+        again.setReadOnDemand(true);
+        QVERIFY(again.open().ok());
+        QVERIFY(again.setRecNo(100));
+        QVERIFY(again.setValue("Имя", QStringLiteral("Изменён")).ok());
+        QStringList expected;
+        for (int i = 0; i < whole.recordCount(); ++i) expected << whole.valueAt(i, name).toString();
+        expected[99] = QStringLiteral("Изменён");
+        QCOMPARE(names(again), expected);
+        QVERIFY(again.post().ok());
+        QCOMPARE(names(again), expected);
+
+        // Written, the batch is read back as any reader sees it: the renumbered client and the
+        // new one have no device of the register now.
+        QVERIFY(klient.applyUpdates().ok());
+        QVERIFY(klient.refresh().ok());
+        QVERIFY(whole.refresh().ok());
+        QCOMPARE(klient.recordCount(), n - 1);
+        QCOMPARE(names(klient), names(whole));
+        QVERIFY(!klient.locate("№", 901));
+
+        // A filter reads the ids it passes; a row deleted by another desk before it was read
+        // shows empty instead of another's values.
+        QVERIFY(klient.setFilter("[№] > 189").ok());
+        QCOMPARE(klient.recordCount(), 11);
+        t.exec("DELETE FROM \"Заказчики\" WHERE \"№\" = 195");
+        QVERIFY(klient.setRecNo(6));
+        QVERIFY(klient.value("№").isNull());
+        QVERIFY(klient.setRecNo(7));
+        QCOMPARE(klient.value("№").toInt(), 196);
+    }
+
     void hostileTextsRoundTrip()
     {
         test::TestDb t;

@@ -42,7 +42,7 @@ private Q_SLOTS:
     }
 
     // The window is made up and activated over the register of the firm's setting; its views
-    // are read once.
+    // are read once: the ids of its clients, and the values of the rows around the one shown.
     void startUpReadsTheRegisterOnce_data()
     {
         QTest::addColumn<int>("base");
@@ -58,14 +58,15 @@ private Q_SLOTS:
         QFETCH(int, base);
         QFETCH(bool, notices);
         QFETCH(QString, view);
-        Fixture f(80);
+        Fixture f(600);
         f.t.exec(QStringLiteral("UPDATE \"Фирма\" SET \"БазаТИП\" = ?, \"СообщениеПоверки\" = ?"), {base, notices});
         TBaza &baza = f.open();
         DataModule &d = baza.data();
         QCOMPARE(d.Klient.rowSource(), view);
         QCOMPARE(baza.registerCaption(), view == u"Klient2" ? QStringLiteral("Весы") : view == u"Klient1" ? QStringLiteral("Счётчики") : QStringLiteral("ККМ"));
-        QVERIFY(f.count(view) > 5);
-        QCOMPARE(d.Klient.rowsRead(), qint64(f.count(view)));
+        const int clients = f.count(view);
+        QVERIFY(clients > Dataset::kRowsPerRead);
+        QCOMPARE(d.Klient.rowsRead(), qint64(clients + Dataset::kRowsPerRead));
     }
 };
 
