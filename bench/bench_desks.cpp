@@ -3,11 +3,12 @@
 // driven through the windows' own commands for a fixed time with a seed of its own. The desks
 // share a small set of clients, so that they meet each other's writes.
 //
-//     bench_desks [--server] [--desks N] [--seconds S] [--clients C] [--shared K] [--keep DIR]
+//     bench_desks [--server] [--desks N] [--seconds S] [--clients C] [--shared K] [--pause MS] [--keep DIR]
 //
 // Defaults: 20 desks on the server (PostgreSQL named by mirav.ini and libpq's variables, a
 // database of its own made for the run and dropped after it), 4 on a SQLite file; 60 s; 10,000
-// clients; 16 shared clients. Printed: actions per second, per kind of action the median, 95th
+// clients; 16 shared clients; no pause between actions (--pause MS: a pause of 0 to 2 MS between
+// one action and the next, as an operator's reading and typing, not counted in any figure). Printed: actions per second, per kind of action the median, 95th
 // and 99th percentile and the longest, the conflicts met and how each desk went on, busy waits,
 // the messages the desks were shown, and the verdict: no billing number or contract number
 // twice, every payment document a desk saw saved is stored with its months, no month claimed
@@ -111,11 +112,12 @@ public:
     {
     }
 
-    void run(double seconds)
+    void run(double seconds, int pauseMs)
     {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < seconds * 1000) {
+            if (pauseMs > 0) QTest::qWait(below(2 * pauseMs + 1));
             const int roll = below(100);
             if (roll < 30) next();
             else if (roll < 48) search(pick());
@@ -514,7 +516,7 @@ int runDesk(const QStringList &args)
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);
-    d.run(seconds);
+    d.run(seconds, arg("--pause").toInt());
 
     QJsonObject out = d.results();
     out[QStringLiteral("desk")] = id;
@@ -548,6 +550,7 @@ struct Options {
     double seconds = 60;
     int clients = 10000;
     int shared = 16;
+    int pause = 0;
     QString keep;
 };
 
@@ -572,9 +575,10 @@ int main(int argc, char **argv)
         else if (a == u"--seconds") o.seconds = v.toDouble(), ++i;
         else if (a == u"--clients") o.clients = v.toInt(), ++i;
         else if (a == u"--shared") o.shared = v.toInt(), ++i;
+        else if (a == u"--pause") o.pause = v.toInt(), ++i;
         else if (a == u"--keep") o.keep = v, ++i;
         else {
-            out << "usage: bench_desks [--server] [--desks N] [--seconds S] [--clients C] [--shared K] [--keep DIR]\n";
+            out << "usage: bench_desks [--server] [--desks N] [--seconds S] [--clients C] [--shared K] [--pause MS] [--keep DIR]\n";
             return 2;
         }
     }
@@ -622,13 +626,14 @@ int main(int argc, char **argv)
         out << QString::fromUtf8(demo.readAll());
         return 1;
     }
-    out << QStringLiteral("%1 desks on %2, %3 clients (made in %4 s), %5 shared, %6 s\n")
+    out << QStringLiteral("%1 desks on %2, %3 clients (made in %4 s), %5 shared, %6 s%7\n")
                .arg(o.desks)
                .arg(o.server ? QStringLiteral("the PostgreSQL server") : QStringLiteral("a SQLite file"))
                .arg(o.clients)
                .arg(made.elapsed() / 1000.0, 0, 'f', 1)
                .arg(o.shared)
-               .arg(o.seconds);
+               .arg(o.seconds)
+               .arg(o.pause > 0 ? QStringLiteral(", a pause of 0–%1 ms between actions").arg(2 * o.pause) : QString());
     out.flush();
 
     // The firm: no start-up copy (twenty desks copying one database at once is a test of the
@@ -679,7 +684,8 @@ int main(int argc, char **argv)
         p->setProcessEnvironment(env);
         p->setStandardErrorFile(QStringLiteral("%1/desk%2.log").arg(folder).arg(i + 1));
         QStringList a{QStringLiteral("--desk"), QString::number(i + 1), QStringLiteral("--seed"), QString::number(1000 + i),
-                      QStringLiteral("--seconds"), QString::number(o.seconds), QStringLiteral("--pool"), poolFile,
+                      QStringLiteral("--seconds"), QString::number(o.seconds), QStringLiteral("--pause"), QString::number(o.pause),
+                      QStringLiteral("--pool"), poolFile,
                       QStringLiteral("--out"), QStringLiteral("%1/desk%2.json").arg(folder).arg(i + 1)};
         if (o.server) a << QStringLiteral("--server") << settings.databaseName;
         else a << QStringLiteral("--file") << file;
