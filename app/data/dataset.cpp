@@ -294,6 +294,12 @@ Status Dataset::readRows(const QVector<int> &rows) const
                             marks.join(QStringLiteral(", ")) + u')';
     QHash<qint64, Record> got;
     if (Status st = readRecords(sqlText, binds, [&](Record &r) { got.insert(r.rid, r); }); !st) return st;
+    if (got.size() < rows.size()) {
+        QVector<qint64> gone;
+        for (int i : rows)
+            if (!got.contains(m_rows.rid(i))) gone << m_rows.rid(i);
+        if (Status st = readFromTable(gone, got); !st) return st;
+    }
     for (int i : rows) {
         const qint64 rid = m_rows.rid(i);
         // A row another desk deleted meanwhile stays empty.
@@ -301,6 +307,31 @@ Status Dataset::readRows(const QVector<int> &rows) const
         m_unread.remove(rid);
     }
     return {};
+}
+
+Status Dataset::readFromTable(const QVector<qint64> &rids, QHash<qint64, Record> &got) const
+{
+    // A view of one table's rows (the register's clients): a row another desk moved out of it
+    // since the ids were read (the client's last device archived) is shown as the table holds
+    // it, as a row read before the move would be.
+    const RowSourceDef &d = *m_def;
+    if (rids.isEmpty() || !d.view || d.baseTable.isEmpty() || d.ridColumns.size() != 1) return {};
+    const QString ridCol = quoteIdentifier(Catalogue::instance().ridColumn(d.baseTable));
+    QStringList cols{ridCol};
+    for (const FieldDef &f : d.fields) {
+        if (f.computed) continue;
+        if (f.baseTable != d.baseTable || f.ridIndex != 0 || f.baseField.isEmpty()) return {};
+        cols << quoteIdentifier(f.baseField);
+    }
+    QStringList marks;
+    QVariantList binds;
+    for (qint64 rid : rids) {
+        marks << QStringLiteral("?");
+        binds << rid;
+    }
+    const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.baseTable) +
+                            QStringLiteral(" WHERE ") + ridCol + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
+    return readRecords(sqlText, binds, [&](Record &r) { got.insert(r.rid, r); });
 }
 
 Status Dataset::readAllRows() const

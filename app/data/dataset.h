@@ -171,6 +171,7 @@ private:
     // The values of row `row` (and of the unread rows around it) when only its id is held.
     void ensureRow(int row) const;
     Status readRows(const QVector<int> &rows) const;
+    Status readFromTable(const QVector<qint64> &rids, QHash<qint64, Record> &got) const;
     Status readAllRows() const;
     bool locateUnread(int column, const QVariant &value);
     void computeRow(Record &r) const;

@@ -311,15 +311,19 @@ private Q_SLOTS:
         QCOMPARE(names(klient), names(whole));
         QVERIFY(!klient.locate("№", 901));
 
-        // A filter reads the ids it passes; a row deleted by another desk before it was read
-        // shows empty instead of another's values.
+        // A filter reads the ids it passes. Before the rows are read, another desk deletes one
+        // (it shows empty instead of another's values) and archives the only device of another
+        // (it is shown as stored, as if read before).
         QVERIFY(klient.setFilter("[№] > 189").ok());
         QCOMPARE(klient.recordCount(), 11);
         t.exec("DELETE FROM \"Заказчики\" WHERE \"№\" = 195");
+        t.exec("UPDATE \"Аппараты\" SET \"Архив\" = 1 WHERE \"№Заказчика\" = 197");
         QVERIFY(klient.setRecNo(6));
         QVERIFY(klient.value("№").isNull());
         QVERIFY(klient.setRecNo(7));
         QCOMPARE(klient.value("№").toInt(), 196);
+        QVERIFY(klient.setRecNo(8));
+        QCOMPARE(klient.value("Имя").toString(), QStringLiteral("Клиент 197"));
     }
 
     void hostileTextsRoundTrip()
