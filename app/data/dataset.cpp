@@ -7,6 +7,23 @@
 namespace mirav {
 
 namespace {
+// " WHERE a AND b", or nothing.
+QString whereText(const QStringList &conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// "column IN (?, ?, …)" with the ids bound.
+QString idsIn(const QString &column, const QVector<qint64> &ids, QVariantList &binds)
+{
+    QStringList marks;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        binds << id;
+    }
+    return column + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
@@ -185,7 +202,7 @@ Status Dataset::select(qint64 before, int limit, const std::function<void(Record
     }
     // The last rows are read newest first and handed over in row order.
     const QString sqlText = QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                            whereText(where) +
                             QStringLiteral(" ORDER BY ") + ridCol + (limit > 0 ? QStringLiteral(" DESC LIMIT %1").arg(limit + 1) : QString());
     QVector<Record> newestFirst;
     const Status st = readRecords(sqlText, binds, [&](Record &r) {
@@ -229,7 +246,7 @@ Status Dataset::loadIds() const
     QStringList where;
     filterSql(where, binds);
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                            whereText(where) +
                             QStringLiteral(" ORDER BY ") + quoteIdentifier(d.ridColumns.value(0));
     QSqlQuery *q = nullptr;
     if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) return st;
@@ -282,16 +299,12 @@ Status Dataset::readRows(const QVector<int> &rows) const
 {
     if (rows.isEmpty()) return {};
     const RowSourceDef &d = *m_def;
-    QStringList marks;
+    QVector<qint64> ids;
+    for (int i : rows) ids << m_rows.rid(i);
     QVariantList binds;
-    for (int i : rows) {
-        marks << QStringLiteral("?");
-        binds << m_rows.rid(i);
-    }
     // By id alone: a row changed meanwhile so that the filter no longer takes it is still shown.
     const QString sqlText = QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            QStringLiteral(" WHERE ") + quoteIdentifier(d.ridColumns.value(0)) + QStringLiteral(" IN (") +
-                            marks.join(QStringLiteral(", ")) + u')';
+                            QStringLiteral(" WHERE ") + idsIn(quoteIdentifier(d.ridColumns.value(0)), ids, binds);
     QHash<qint64, Record> got;
     if (Status st = readRecords(sqlText, binds, [&](Record &r) { got.insert(r.rid, r); }); !st) return st;
     if (got.size() < rows.size()) {
@@ -323,14 +336,9 @@ Status Dataset::readFromTable(const QVector<qint64> &rids, QHash<qint64, Record>
         if (f.baseTable != d.baseTable || f.ridIndex != 0 || f.baseField.isEmpty()) return {};
         cols << quoteIdentifier(f.baseField);
     }
-    QStringList marks;
     QVariantList binds;
-    for (qint64 rid : rids) {
-        marks << QStringLiteral("?");
-        binds << rid;
-    }
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.baseTable) +
-                            QStringLiteral(" WHERE ") + ridCol + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
+                            QStringLiteral(" WHERE ") + idsIn(ridCol, rids, binds);
     return readRecords(sqlText, binds, [&](Record &r) { got.insert(r.rid, r); });
 }
 
@@ -366,7 +374,7 @@ QVector<QVariant> Dataset::columnValues(int column) const
             filterSql(where, binds);
             const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(", ") + quoteIdentifier(d.fields[column].name) +
                                     QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                                    (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+                                    whereText(where);
             QSqlQuery *q = nullptr;
             if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) {
                 m_db.report(st);
@@ -665,8 +673,7 @@ bool Dataset::locateUnread(int col, const QVariant &v)
         where << column + QStringLiteral(" = ?");
         binds << v.toLongLong();
     }
-    const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(" FROM ") + quoteIdentifier(d.name) + QStringLiteral(" WHERE ") +
-                            where.join(QStringLiteral(" AND "));
+    const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(" FROM ") + quoteIdentifier(d.name) + whereText(where);
     QSqlQuery *q = nullptr;
     if (Status st = m_db.exec(sqlText, binds, &q); !st) {
         m_db.report(st);
