@@ -151,12 +151,50 @@ QString Dataset::selectColumns() const
     return cols.join(QStringLiteral(", "));
 }
 
-bool Dataset::filterSql(QStringList &where, QVariantList &binds) const
+bool Dataset::filterSql(const Filter &filter, QStringList &where, QVariantList &binds) const
 {
     // A filter longer than the engine takes in one statement is evaluated here instead.
-    if (m_filter.terms().size() > m_db.dialect().maxFilterTerms()) return false;
-    if (QString f = m_filter.toSql(*m_def, m_db.engine(), binds); !f.isEmpty()) where << u'(' + f + u')';
+    if (filter.terms().size() > m_db.dialect().maxFilterTerms()) return false;
+    if (QString f = filter.toSql(*m_def, m_db.engine(), binds); !f.isEmpty()) where << u'(' + f + u')';
     return true;
+}
+
+Result<QVector<DatasetRecord>> Dataset::readWhere(const QString &text) const
+{
+    Result<Filter> f = text.trimmed().isEmpty() ? Result<Filter>(Filter()) : Filter::parse(text, *m_def);
+    if (!f) return f.status();
+    QStringList where;
+    QVariantList binds;
+    const bool inSql = filterSql(*f, where, binds);
+    const QString sqlText = QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") + quoteIdentifier(m_def->name) + whereText(where) +
+                            QStringLiteral(" ORDER BY ") + quoteIdentifier(m_def->ridColumns.value(0));
+    QVector<Record> out;
+    const Status st = readRecords(sqlText, binds, [&](Record &r) {
+        if (inSql || f->isEmpty() || f->matches(r.v)) out << r;
+    });
+    if (!st) return st;
+    return out;
+}
+
+Status Dataset::setFilterFrom(const QString &text, const QVector<DatasetRecord> &read)
+{
+    if (Status st = autoPost(); !st) return st;
+    if (!isOpen() || m_tail > 0 || m_newRowsOnly || m_onDemand || hasPendingChanges()) return setFilter(text);
+    Result<Filter> f = text.trimmed().isEmpty() ? Result<Filter>(Filter()) : Filter::parse(text, *m_def);
+    if (!f) return f.status();
+    m_filter = *f;
+    m_keepRid = 0;
+    m_loaded = true;
+    m_rows.reset(*m_def);
+    m_unread.clear();
+    m_earlier = false;
+    for (const Record &r : read)
+        if (passes(r)) m_rows << r;
+    m_rows.sortByRid(&Dataset::orderKey);
+    placeAfterLoad();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+    return {};
 }
 
 Status Dataset::readRecords(const QString &sqlText, const QVariantList &binds, const std::function<void(Record &)> &take) const
@@ -193,7 +231,7 @@ Status Dataset::select(qint64 before, int limit, const std::function<void(Record
     const RowSourceDef &d = *m_def;
     QVariantList binds;
     QStringList where;
-    const bool inMemory = !filterSql(where, binds);
+    const bool inMemory = !filterSql(m_filter, where, binds);
     if (inMemory) limit = 0;
     const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
     if (before) {
@@ -244,7 +282,7 @@ Status Dataset::loadIds() const
     for (const auto &r : d.ridColumns) cols << quoteIdentifier(r);
     QVariantList binds;
     QStringList where;
-    filterSql(where, binds);
+    filterSql(m_filter, where, binds);
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
                             whereText(where) +
                             QStringLiteral(" ORDER BY ") + quoteIdentifier(d.ridColumns.value(0));
@@ -371,7 +409,7 @@ QVector<QVariant> Dataset::columnValues(int column) const
             const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
             QVariantList binds;
             QStringList where;
-            filterSql(where, binds);
+            filterSql(m_filter, where, binds);
             const QString sqlText = QStringLiteral("SELECT ") + ridCol + QStringLiteral(", ") + quoteIdentifier(d.fields[column].name) +
                                     QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
                                     whereText(where);
@@ -665,7 +703,7 @@ bool Dataset::locateUnread(int col, const QVariant &v)
     const QString ridCol = quoteIdentifier(d.ridColumns.value(0));
     QVariantList binds;
     QStringList where;
-    filterSql(where, binds);
+    filterSql(m_filter, where, binds);
     const QString column = quoteIdentifier(d.fields[col].name);
     if (v.isNull() || !v.isValid()) {
         where << column + QStringLiteral(" IS NULL");

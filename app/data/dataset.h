@@ -48,6 +48,13 @@ public:
     // An empty text shows every row. The filter stays when the row source changes.
     Status setFilter(const QString &text);
     QString filter() const { return m_filter.text(); }
+    // Rows of the row source that pass `text`, read in one statement; what the dataset holds is
+    // left alone. For several datasets narrowed at once from one read (setFilterFrom).
+    Result<QVector<DatasetRecord>> readWhere(const QString &text) const;
+    // setFilter, taking as the rows those of `read` that pass the filter instead of reading them;
+    // `read` must hold every row the filter can pass (readWhere of a wider filter). A dataset
+    // with changes not written, or that reads its rows in parts, reads them itself.
+    Status setFilterFrom(const QString &text, const QVector<DatasetRecord> &read);
     // Reads the rows again, keeping the current row where it still passes.
     Status refresh();
 
@@ -162,7 +169,7 @@ private:
     Status select(qint64 before, int limit, const std::function<void(Record &)> &take, bool *more = nullptr) const;
     Status placeAfterLoad() const;   // the current row and the ends, once the rows are in
     // The filter as SQL conditions with their values; false when it is evaluated here instead.
-    bool filterSql(QStringList &where, QVariantList &binds) const;
+    bool filterSql(const Filter &filter, QStringList &where, QVariantList &binds) const;
     // Runs a SELECT of the row ids and every stored field and hands each row over, computed.
     Status readRecords(const QString &sqlText, const QVariantList &binds, const std::function<void(Record &)> &take) const;
     QString selectColumns() const;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <algorithm>
+#include <optional>
 
 namespace mirav::payments {
 
@@ -52,6 +54,15 @@ void TMonthGrid::UpdateNameMans()
     DataModule &d = m_data;
     const bool monthly = d.Rekvesit.value(QStringLiteral("ЕжемесячнаяОплата")).toBool();
     const QVariant device = d.KKM.isEmpty() ? QVariant() : d.KKM.value(QStringLiteral("№"));
+    // The device's months are read once for the twenty cells. Not while a correction is typed
+    // into a cell: narrowing writes it first, and the cell must then show it as written.
+    std::optional<QVector<DatasetRecord>> months;
+    if (monthly && !device.isNull() &&
+        std::none_of(d.oplata.cbegin(), d.oplata.cend(), [](const Dataset *cell) { return cell->isEditing(); })) {
+        auto read = d.oplata[0]->readWhere(deviceMonthsFilter(device));
+        if (read) months = std::move(*read);
+        else d.db.report(read.status());
+    }
     for (int i = 0; i < kCells; ++i) {
         const QString label = cellLabel(i);
         m_labels[i]->setText(label);
@@ -59,7 +70,7 @@ void TMonthGrid::UpdateNameMans()
         Dataset &cell = *d.oplata[i];
         const qint64 before = cell.currentRowId();
         // Narrowing posts a correction typed into the cell before the row changes.
-        if (Status st = bindMonthRow(cell, device, label); !st) d.db.report(st);
+        if (Status st = bindMonthRow(cell, device, label, months ? &*months : nullptr); !st) d.db.report(st);
         if (Status st = cell.post(); !st) {
             d.db.report(st);
             // A correction of a month another desk changed meanwhile cannot be written; kept, it

@@ -46,10 +46,13 @@ QString paymentListFilter(const QDate &dateTO, const QVariant &device)
     return QStringLiteral("[ДатаМ] > #") + formatDate(dateTO) + QStringLiteral("# and [Код] = '") + numberText(device) + u'\'';
 }
 
-Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label)
+QString deviceMonthsFilter(const QVariant &device) { return QStringLiteral("[Код] = '") + numberText(device) + u'\''; }
+
+Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label, const QVector<DatasetRecord> *read)
 {
     if (device.isNull()) return cell.setFilter(QStringLiteral("[Код] = 0"));
-    if (Status st = cell.setFilter(cellFilter(label, device)); !st) return st;
+    if (Status st = read ? cell.setFilterFrom(cellFilter(label, device), *read) : cell.setFilter(cellFilter(label, device)); !st)
+        return st;
     if (cell.recordCount() > 0) return {};
     const std::optional<QDate> first = monthLabelDate(label);
     Status st = cell.insert();

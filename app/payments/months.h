@@ -28,8 +28,10 @@ QString paymentListFilter(const QDate &dateTO, const QVariant &device);
 
 // Narrows `cell` (one of oplata0 … oplata19) to the row of (device, month) and creates that row,
 // written at once, when it is missing. A missing device number (a device not yet written)
-// narrows to no row and creates nothing.
-Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label);
+// narrows to no row and creates nothing. `read`, when given, holds every month row of the device
+// (deviceMonthsFilter), read once for all the cells.
+Status bindMonthRow(Dataset &cell, const QVariant &device, const QString &label, const QVector<DatasetRecord> *read = nullptr);
+QString deviceMonthsFilter(const QVariant &device);
 
 // Creates the rows of the twenty months of the grid that `device` lacks, written together;
 // `scratch` (a batch dataset over Оплата) is left narrowed to the device's months of the grid.

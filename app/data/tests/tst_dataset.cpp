@@ -326,6 +326,47 @@ private Q_SLOTS:
         QCOMPARE(klient.value("Имя").toString(), QStringLiteral("Клиент 197"));
     }
 
+    // Datasets narrowed from one read show what each would read itself, without reading.
+    void narrowedFromOneRead()
+    {
+        test::TestDb t;
+        for (int device : {1, 2})
+            for (int m = 1; m <= 4; ++m)
+                t.exec("INSERT INTO \"Оплата\" (\"Код\", \"Месяц\", \"ДатаМ\", \"Оплата\") VALUES (?, ?, ?, ?)",
+                       {device, QStringLiteral("М%1").arg(m), QDate(2026, m, 1), m == 2 ? QVariant() : QVariant(100 * m)});
+        Dataset cell(t.db(), "cell", "Оплата", Dataset::Writes::Immediate);
+        Dataset alone(t.db(), "alone", "Оплата", Dataset::Writes::Immediate);
+        QVERIFY(cell.open().ok() && alone.open().ok());
+        const auto read = cell.readWhere("[Код] = '1'");
+        QVERIFY(read.ok());
+        QCOMPARE(read->size(), 4);
+        const qint64 before = cell.rowsRead();
+        for (const char *f : {"[Месяц] = 'М3' And [Код] = '1'", "[Код] = '1'", "[ДатаМ] > #01.02.2026# and [Код] = '1'",
+                              "[Оплата] = null and [Код] = '1'", "[Месяц] = 'М9' And [Код] = '1'"}) {
+            QVERIFY(cell.setFilterFrom(QString::fromUtf8(f), *read).ok());
+            QVERIFY(alone.setFilter(QString::fromUtf8(f)).ok());
+            QCOMPARE(ids(cell, "Месяц") + u'/' + ids(cell, "Оплата"), ids(alone, "Месяц") + u'/' + ids(alone, "Оплата"));
+            QCOMPARE(cell.recNo(), alone.recNo());
+        }
+        QCOMPARE(cell.rowsRead(), before);
+        // Writes go on as from rows read by the dataset itself.
+        QVERIFY(cell.setFilterFrom("[Месяц] = 'М2' And [Код] = '1'", *read).ok());
+        QVERIFY(cell.setValue("Оплата", 250).ok());
+        QVERIFY(cell.post().ok());
+        QCOMPARE(t.scalar("SELECT \"Оплата\" FROM \"Оплата\" WHERE \"Код\" = 1 AND \"Месяц\" = 'М2'").toLongLong(),
+                 qint64(250 * 10000));
+
+        // A batch with a row not written yet reads for itself, the new row merged.
+        Dataset batch(t.db(), "batch", "Оплата", Dataset::Writes::Batch);
+        QVERIFY(batch.open().ok());
+        QVERIFY(batch.insert().ok());
+        QVERIFY(batch.setValue("Код", 1).ok());
+        QVERIFY(batch.setValue("Месяц", QStringLiteral("М5")).ok());
+        QVERIFY(batch.post().ok());
+        QVERIFY(batch.setFilterFrom("[Код] = '1'", *read).ok());
+        QCOMPARE(ids(batch, "Месяц"), QStringLiteral("М1,М2,М3,М4,М5"));
+    }
+
     void hostileTextsRoundTrip()
     {
         test::TestDb t;
