@@ -657,8 +657,8 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     if (!v) return false;
     ensureLoaded();
     if (!m_unread.isEmpty()) {
-        // A number is looked for by the database among the rows not read yet; anything else
-        // (texts compare as the program compares them) reads them all first.
+        // A whole number is looked for by the database among the rows not read yet (every caller
+        // looks for a client number); for any other field the rows are read first and compared here.
         const FieldType t = m_def->fields[col].type;
         const bool numeric = !m_def->fields[col].computed && (t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::Word);
         if (!numeric) {
