@@ -96,7 +96,6 @@ void TBilling::ToolButton37Click() { m_baza.ToolButton37Click(); }
 
 void TBilling::FormCreate()
 {
-    m_data.SchetCount.setFilter(QStringLiteral("Код = 0"));
     m_page->Notebook2->setCurrentIndex(0);
     m_page->VuborSchet->setCurrentIndex(kStartKind);
     VuborSchetSelect();
@@ -305,16 +304,10 @@ bool TBilling::NewShetClick()
     if (!commitTyping()) return false;
     TSchetPage &p = *m_page;
     Dataset &schet = m_data.Schet;
-    Status failure;
     NumbersInUse inUse = NumbersInUse::documentKeys(m_baza.database());
-    const int key = newDocumentKey(Clock::current().now(), randomBelow, [&inUse, &failure](int k) {
-        if (!failure.ok()) return true;
-        const Result<bool> used = inUse.contains(k);
-        if (!used) failure = used.status();
-        return !used || *used;
-    });
-    if (!failure.ok() || key == 0) {
-        report(failure.ok() ? Status::failure(QStringLiteral("Не удалось подобрать код нового документа.")) : failure);
+    const int key = newDocumentKey(Clock::current().now(), randomBelow, [&inUse](int k) { return inUse.taken(k); });
+    if (!inUse.failure().ok() || key == 0) {
+        report(inUse.failure().ok() ? Status::failure(QStringLiteral("Не удалось подобрать код нового документа.")) : inUse.failure());
         return false;
     }
     Status st = schet.append();
@@ -475,18 +468,12 @@ Status TBilling::checkNewKey()
     // have saved a document with the same key since.
     Database &db = m_baza.database();
     if (Status st = lockNumberDraws(db); !st) return st;
-    Status failure;
     NumbersInUse inUse = NumbersInUse::documentKeys(db);
-    auto taken = [&inUse, &failure](int k) {
-        if (!failure.ok()) return true;
-        const Result<bool> used = inUse.contains(k);
-        if (!used) failure = used.status();
-        return !used || *used;
-    };
+    auto taken = [&inUse](int k) { return inUse.taken(k); };
     if (!taken(m_newKey.toInt())) return {};
-    if (!failure.ok()) return failure;
+    if (!inUse.failure().ok()) return inUse.failure();
     const int key = newDocumentKey(Clock::current().now(), randomBelow, taken);
-    if (!failure.ok()) return failure;
+    if (!inUse.failure().ok()) return inUse.failure();
     if (key == 0) return Status::failure(QStringLiteral("Не удалось подобрать код нового документа."));
     for (Dataset *ds : {&m_data.Schet, &m_data.Uslugi})
         if (auto moved = ds->renumberPending(QStringLiteral("Код"), m_newKey, key); !moved) return moved.status();

@@ -49,4 +49,12 @@ Result<bool> NumbersInUse::contains(qint64 number)
     return held->contains(number);
 }
 
+bool NumbersInUse::taken(qint64 number)
+{
+    if (!m_failure.ok()) return true;
+    const Result<bool> held = contains(number);
+    if (!held) m_failure = held.status();
+    return !held || *held;
+}
+
 } // namespace mirav

@@ -28,9 +28,14 @@ public:
     static NumbersInUse clients(Database &db);
     static NumbersInUse documentKeys(Database &db);
 
-    Result<bool> contains(qint64 number);
+    // For a search that asks yes or no (newClientNumber, newDocumentKey): a number that cannot be
+    // read counts as taken, and so does every one after it; failure() says why.
+    bool taken(qint64 number);
+    const Status &failure() const { return m_failure; }
 
 private:
+    Result<bool> contains(qint64 number);
+
     struct Column {
         QString table, field;
     };
@@ -39,6 +44,7 @@ private:
     Database &m_db;
     QVector<Column> m_columns;
     QHash<qint64, QSet<qint64>> m_thousands;
+    Status m_failure;
 };
 
 } // namespace mirav

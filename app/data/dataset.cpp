@@ -275,7 +275,7 @@ void Dataset::setReadOnDemand(bool on)
     Q_EMIT currentChanged();
 }
 
-Status Dataset::loadIds() const
+Status Dataset::selectIds(const std::function<void(Record &)> &take) const
 {
     const RowSourceDef &d = *m_def;
     QStringList cols;
@@ -284,8 +284,7 @@ Status Dataset::loadIds() const
     QStringList where;
     filterSql(m_filter, where, binds);
     const QString sqlText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(d.name) +
-                            whereText(where) +
-                            QStringLiteral(" ORDER BY ") + quoteIdentifier(d.ridColumns.value(0));
+                            whereText(where) + QStringLiteral(" ORDER BY ") + quoteIdentifier(d.ridColumns.value(0));
     QSqlQuery *q = nullptr;
     if (Status st = const_cast<Database &>(m_db).exec(sqlText, binds, &q); !st) return st;
     const int nr = d.ridColumns.size();
@@ -293,30 +292,15 @@ Status Dataset::loadIds() const
     Record r;
     r.v.resize(d.fields.size());
     r.rids.resize(nr);
-    QSet<qint64> seen;
-    bool added = false;
     while (q->next()) {
         ++m_rowsRead;
         for (int k = 0; k < nr; ++k) r.rids[k] = q->value(k).toLongLong();
         r.rid = r.rids[0];
-        if (m_deletes.contains(r.rid)) continue;
-        if (auto u = m_updates.constFind(r.rid); u != m_updates.cend()) {
-            seen.insert(r.rid);
-            if (passes(*u)) m_rows << *u;
-            continue;
-        }
-        m_rows << r;
-        m_unread.insert(r.rid);
+        take(r);
     }
     const Status err = m_db.readError(*q, sqlText);
     q->finish();
-    if (!err) return err;
-    for (auto it = m_updates.cbegin(); it != m_updates.cend(); ++it)
-        if (!seen.contains(it.key()) && passes(*it)) { m_rows << *it; added = true; }
-    for (auto it = m_inserts.cbegin(); it != m_inserts.cend(); ++it)
-        if (passes(*it)) { m_rows << *it; added = true; }
-    if (added) m_rows.sortByRid(&Dataset::orderKey);
-    return {};
+    return err;
 }
 
 void Dataset::ensureRow(int row) const
@@ -450,18 +434,10 @@ Status Dataset::load() const
         return placeAfterLoad();
     }
     m_unread.clear();
-    if (onDemand()) {
-        if (Status st = loadIds(); !st) {
-            m_rows.clear();
-            m_unread.clear();
-            m_bof = m_eof = true;
-            return st;
-        }
-        return placeAfterLoad();
-    }
+    const bool idsOnly = onDemand();
     const bool hasPending = !m_updates.isEmpty() || !m_inserts.isEmpty() || !m_deletes.isEmpty();
     QSet<qint64> seen;
-    const Status st = select(0, m_tail, [&](Record &r) {
+    auto take = [&](Record &r) {
         if (hasPending) {
             if (m_deletes.contains(r.rid)) return;
             auto u = m_updates.constFind(r.rid);
@@ -472,9 +448,12 @@ Status Dataset::load() const
             }
         }
         m_rows << r;
-    }, &m_earlier);
+        if (idsOnly) m_unread.insert(r.rid);
+    };
+    const Status st = idsOnly ? selectIds(take) : select(0, m_tail, take, &m_earlier);
     if (!st) {
         m_rows.clear();
+        m_unread.clear();
         m_bof = m_eof = true;
         return st;
     }

@@ -174,7 +174,8 @@ private:
     Status readRecords(const QString &sqlText, const QVariantList &binds, const std::function<void(Record &)> &take) const;
     QString selectColumns() const;
     bool onDemand() const;
-    Status loadIds() const;
+    // The row ids passing the filter in row order, each handed to `take` as a row with empty values.
+    Status selectIds(const std::function<void(Record &)> &take) const;
     // The values of row `row` (and of the unread rows around it) when only its id is held.
     void ensureRow(int row) const;
     Status readRows(const QVector<int> &rows) const;

@@ -506,14 +506,8 @@ void TBaza::NewKlientClick()
     d.ListUslugi.setFilter(QString());
 
     NumbersInUse inUse = NumbersInUse::clients(m_db);
-    Status failure;
-    const int number = newClientNumber(Clock::current().now(), randomBelow, [&inUse, &failure](int n) {
-        if (!failure.ok()) return true;
-        const Result<bool> used = inUse.contains(n);
-        if (!used) failure = used.status();
-        return !used || *used;
-    });
-    if (!failure.ok()) return fail(failure);
+    const int number = newClientNumber(Clock::current().now(), randomBelow, [&inUse](int n) { return inUse.taken(n); });
+    if (!inUse.failure().ok()) return fail(inUse.failure());
     if (number == 0) return fail(Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика.")));
     d.Klient.setValue(QStringLiteral("№"), number);
     if (Status st = d.Klient.post(); !st) return fail(st);
@@ -575,18 +569,12 @@ Status TBaza::checkNewClientNumber()
     // Drawn when the client was created and checked only now that no other desk draws: one may
     // have written the same number since.
     if (Status st = lockNumberDraws(m_db); !st) return st;
-    Status failure;
     NumbersInUse inUse = NumbersInUse::clients(m_db);
-    auto taken = [&inUse, &failure](int n) {
-        if (!failure.ok()) return true;
-        const Result<bool> used = inUse.contains(n);
-        if (!used) failure = used.status();
-        return !used || *used;
-    };
+    auto taken = [&inUse](int n) { return inUse.taken(n); };
     if (!taken(m_newClient)) return {};
-    if (!failure.ok()) return failure;
+    if (!inUse.failure().ok()) return inUse.failure();
     const int number = newClientNumber(Clock::current().now(), randomBelow, taken);
-    if (!failure.ok()) return failure;
+    if (!inUse.failure().ok()) return inUse.failure();
     if (number == 0) return Status::failure(QStringLiteral("Не удалось подобрать номер нового заказчика."));
     DataModule &d = *m_data;
     const struct {

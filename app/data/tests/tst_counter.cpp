@@ -110,9 +110,10 @@ private Q_SLOTS:
             {171216000, false, false},
         };
         for (const auto &c : cases) {
-            QCOMPARE(clients.contains(c.number).value(), c.client);
-            QCOMPARE(keys.contains(c.number).value(), c.key);
+            QCOMPARE(clients.taken(c.number), c.client);
+            QCOMPARE(keys.taken(c.number), c.key);
         }
+        QVERIFY(clients.failure().ok() && keys.failure().ok());
     }
 
     void unusableCounterIsRefused()
